@@ -38,7 +38,9 @@ float Mathf::DeltaAngle(float current, float target) {
     return d;
 }
 
-float Mathf::LerpAngle(float a, float b, float t) { return a + DeltaAngle(a, b) * Clamp01(t); }
+float Mathf::LerpAngle(float a, float b, float t) {
+    return a + DeltaAngle(a, b) * Clamp01(t);
+}
 
 float Mathf::MoveTowardsAngle(float current, float target, float maxDelta) {
     float delta = DeltaAngle(current, target);
@@ -105,25 +107,39 @@ constexpr std::array<uint8_t, 256> kPermutation = {
     181, 199, 106, 157, 184, 84,  204, 176, 115, 121, 50,  45,  127, 4,   150, 254, 138, 236, 205, 93,
     222, 114, 67,  29,  24,  72,  243, 141, 128, 195, 78,  66,  215, 61,  156, 180};
 
-int Perm(int i) { return kPermutation[static_cast<size_t>(i & 255)]; }
+int Perm(int i) {
+    return kPermutation[static_cast<size_t>(i & 255)];
+}
 
 // The lattice coordinate modulo 256, safe for values far beyond the int range.
-int Lattice(double floored) { return static_cast<int>(floored - 256.0 * std::floor(floored / 256.0)) & 255; }
+int Lattice(double floored) {
+    return static_cast<int>(floored - 256.0 * std::floor(floored / 256.0)) & 255;
+}
 
-double Fade(double t) { return t * t * t * (t * (t * 6.0 - 15.0) + 10.0); }
+double Fade(double t) {
+    return t * t * t * (t * (t * 6.0 - 15.0) + 10.0);
+}
 
 // Eight unit-length gradient directions.
 double Grad(int hash, double x, double y) {
     constexpr double d = 0.70710678118654752;
     switch (hash & 7) {
-        case 0: return x;
-        case 1: return -x;
-        case 2: return y;
-        case 3: return -y;
-        case 4: return d * (x + y);
-        case 5: return d * (-x + y);
-        case 6: return d * (x - y);
-        default: return d * (-x - y);
+        case 0:
+            return x;
+        case 1:
+            return -x;
+        case 2:
+            return y;
+        case 3:
+            return -y;
+        case 4:
+            return d * (x + y);
+        case 5:
+            return d * (-x + y);
+        case 6:
+            return d * (x - y);
+        default:
+            return d * (-x - y);
     }
 }
 

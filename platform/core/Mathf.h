@@ -27,7 +27,9 @@ struct Mathf {
     // 1 for zero and positive values, -1 for negative ones.
     static constexpr float Sign(float v) { return v >= 0.0f ? 1.0f : -1.0f; }
 
-    static constexpr float Clamp(float v, float min, float max) { return v < min ? min : (v > max ? max : v); }
+    static constexpr float Clamp(float v, float min, float max) {
+        return v < min ? min : (v > max ? max : v);
+    }
     static constexpr int Clamp(int v, int min, int max) { return v < min ? min : (v > max ? max : v); }
     static constexpr float Clamp01(float v) { return Clamp(v, 0.0f, 1.0f); }
 
@@ -54,8 +56,8 @@ struct Mathf {
         return to * s + from * (1.0f - s);
     }
     // Critically damped spring towards target; velocity is carried by the caller between calls.
-    static float SmoothDamp(float current, float target, float& velocity, float smoothTime,
-                            float maxSpeed, float deltaTime);
+    static float SmoothDamp(float current, float target, float& velocity, float smoothTime, float maxSpeed,
+                            float deltaTime);
     static float SmoothDamp(float current, float target, float& velocity, float smoothTime, float deltaTime) {
         return SmoothDamp(current, target, velocity, smoothTime, Infinity, deltaTime);
     }

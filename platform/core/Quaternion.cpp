@@ -6,14 +6,18 @@ namespace core {
 
 namespace {
 
-Quaternion Negated(Quaternion q) { return {-q.x, -q.y, -q.z, -q.w}; }
+Quaternion Negated(Quaternion q) {
+    return {-q.x, -q.y, -q.z, -q.w};
+}
 
 Vector3 AnyPerpendicular(Vector3 unit) {
     Vector3 axis = Mathf::Abs(unit.x) < 0.9f ? Vector3::right : Vector3::up;
     return Vector3::Cross(unit, axis).normalized();
 }
 
-float WrapDegrees(double degrees) { return Mathf::Repeat(static_cast<float>(degrees), 360.0f); }
+float WrapDegrees(double degrees) {
+    return Mathf::Repeat(static_cast<float>(degrees), 360.0f);
+}
 
 }  // namespace
 
@@ -121,7 +125,9 @@ float Quaternion::Angle(Quaternion a, Quaternion b) {
     return 2.0f * std::atan2(v, Mathf::Abs(r.w)) * Mathf::Rad2Deg;
 }
 
-Quaternion Quaternion::Slerp(Quaternion a, Quaternion b, float t) { return SlerpUnclamped(a, b, Mathf::Clamp01(t)); }
+Quaternion Quaternion::Slerp(Quaternion a, Quaternion b, float t) {
+    return SlerpUnclamped(a, b, Mathf::Clamp01(t));
+}
 
 Quaternion Quaternion::SlerpUnclamped(Quaternion a, Quaternion b, float t) {
     float d = Dot(a, b);
@@ -138,11 +144,14 @@ Quaternion Quaternion::SlerpUnclamped(Quaternion a, Quaternion b, float t) {
         .normalized();
 }
 
-Quaternion Quaternion::Lerp(Quaternion a, Quaternion b, float t) { return LerpUnclamped(a, b, Mathf::Clamp01(t)); }
+Quaternion Quaternion::Lerp(Quaternion a, Quaternion b, float t) {
+    return LerpUnclamped(a, b, Mathf::Clamp01(t));
+}
 
 Quaternion Quaternion::LerpUnclamped(Quaternion a, Quaternion b, float t) {
     if (Dot(a, b) < 0.0f) b = Negated(b);
-    return Quaternion{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t}
+    return Quaternion{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t,
+                      a.w + (b.w - a.w) * t}
         .normalized();
 }
 

@@ -25,7 +25,9 @@ struct Quaternion {
     // Rotation of an orthonormal basis given as the images of +X, +Y and +Z.
     static Quaternion FromBasis(Vector3 right, Vector3 up, Vector3 forward);
     static Quaternion Inverse(Quaternion q);
-    static constexpr float Dot(Quaternion a, Quaternion b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+    static constexpr float Dot(Quaternion a, Quaternion b) {
+        return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+    }
     // Angle in degrees between two rotations, [0, 180].
     static float Angle(Quaternion a, Quaternion b);
     // Spherical interpolation along the shorter arc; t clamped to [0,1].
@@ -62,8 +64,12 @@ constexpr Vector3 operator*(Quaternion q, Vector3 v) {
     return v + t * q.w + Vector3::Cross(u, t);
 }
 
-constexpr bool operator==(Quaternion a, Quaternion b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
-constexpr bool operator!=(Quaternion a, Quaternion b) { return !(a == b); }
+constexpr bool operator==(Quaternion a, Quaternion b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+}
+constexpr bool operator!=(Quaternion a, Quaternion b) {
+    return !(a == b);
+}
 
 // Same rotation within eps per component; q and -q count as equal.
 bool ApproxEqual(Quaternion a, Quaternion b, float eps = 1e-5f);

@@ -2,10 +2,10 @@
 // Seeded random stream (PCG32). Each world owns its streams; there is no global generator.
 // The output depends only on the seed and the calls made, on every platform and standard library:
 // no std:: distributions and no transcendental functions are involved.
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <string_view>
-#include <algorithm>
 
 #include "platform/core/Quaternion.h"
 #include "platform/core/Vector2.h"

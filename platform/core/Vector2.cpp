@@ -10,14 +10,19 @@ Vector2 Vector2::normalized() const {
     return m > 1e-5f ? Vector2{x / m, y / m} : Vector2::zero;
 }
 
-Vector2 Vector2::FromVector3(const Vector3& v) { return {v.x, v.y}; }
+Vector2 Vector2::FromVector3(const Vector3& v) {
+    return {v.x, v.y};
+}
 
-float Vector2::Distance(Vector2 a, Vector2 b) { return (a - b).magnitude(); }
+float Vector2::Distance(Vector2 a, Vector2 b) {
+    return (a - b).magnitude();
+}
 
 Vector2 Vector2::MoveTowards(Vector2 current, Vector2 target, float maxDistanceDelta) {
     Vector2 to = target - current;
     float sqr = to.sqrMagnitude();
-    if (sqr == 0.0f || (maxDistanceDelta >= 0.0f && sqr <= maxDistanceDelta * maxDistanceDelta)) return target;
+    if (sqr == 0.0f || (maxDistanceDelta >= 0.0f && sqr <= maxDistanceDelta * maxDistanceDelta))
+        return target;
     return current + to / std::sqrt(sqr) * maxDistanceDelta;
 }
 
@@ -39,11 +44,11 @@ float Vector2::SignedAngle(Vector2 from, Vector2 to) {
     return from.x * to.y - from.y * to.x < 0.0f ? -angle : angle;
 }
 
-Vector2 Vector2::SmoothDamp(Vector2 current, Vector2 target, Vector2& velocity, float smoothTime, float maxSpeed,
-                            float deltaTime) {
+Vector2 Vector2::SmoothDamp(Vector2 current, Vector2 target, Vector2& velocity, float smoothTime,
+                            float maxSpeed, float deltaTime) {
     Vector3 v3{velocity.x, velocity.y, 0.0f};
-    Vector3 out = Vector3::SmoothDamp({current.x, current.y, 0.0f}, {target.x, target.y, 0.0f}, v3, smoothTime,
-                                      maxSpeed, deltaTime);
+    Vector3 out = Vector3::SmoothDamp({current.x, current.y, 0.0f}, {target.x, target.y, 0.0f}, v3,
+                                      smoothTime, maxSpeed, deltaTime);
     velocity = {v3.x, v3.y};
     return {out.x, out.y};
 }

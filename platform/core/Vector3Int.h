@@ -26,16 +26,21 @@ struct Vector3Int {
         return {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
     }
 
-    static constexpr Vector3Int Scale(Vector3Int a, Vector3Int b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
+    static constexpr Vector3Int Scale(Vector3Int a, Vector3Int b) {
+        return {a.x * b.x, a.y * b.y, a.z * b.z};
+    }
     static constexpr Vector3Int Min(Vector3Int a, Vector3Int b) {
         return {a.x < b.x ? a.x : b.x, a.y < b.y ? a.y : b.y, a.z < b.z ? a.z : b.z};
     }
     static constexpr Vector3Int Max(Vector3Int a, Vector3Int b) {
         return {a.x > b.x ? a.x : b.x, a.y > b.y ? a.y : b.y, a.z > b.z ? a.z : b.z};
     }
-    static float Distance(Vector3Int a, Vector3Int b) { return Vector3Int{a.x - b.x, a.y - b.y, a.z - b.z}.magnitude(); }
+    static float Distance(Vector3Int a, Vector3Int b) {
+        return Vector3Int{a.x - b.x, a.y - b.y, a.z - b.z}.magnitude();
+    }
     static Vector3Int FloorToInt(Vector3 v) {
-        return {static_cast<int>(std::floor(v.x)), static_cast<int>(std::floor(v.y)), static_cast<int>(std::floor(v.z))};
+        return {static_cast<int>(std::floor(v.x)), static_cast<int>(std::floor(v.y)),
+                static_cast<int>(std::floor(v.z))};
     }
     static Vector3Int RoundToInt(Vector3 v) {
         return {static_cast<int>(std::lround(v.x)), static_cast<int>(std::lround(v.y)),
@@ -52,14 +57,30 @@ inline constexpr Vector3Int Vector3Int::right{1, 0, 0};
 inline constexpr Vector3Int Vector3Int::forward{0, 0, 1};
 inline constexpr Vector3Int Vector3Int::back{0, 0, -1};
 
-constexpr Vector3Int operator+(Vector3Int a, Vector3Int b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-constexpr Vector3Int operator-(Vector3Int a, Vector3Int b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-constexpr Vector3Int operator-(Vector3Int a) { return {-a.x, -a.y, -a.z}; }
-constexpr Vector3Int operator*(Vector3Int a, int s) { return {a.x * s, a.y * s, a.z * s}; }
-constexpr Vector3Int operator*(int s, Vector3Int a) { return {a.x * s, a.y * s, a.z * s}; }
+constexpr Vector3Int operator+(Vector3Int a, Vector3Int b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+constexpr Vector3Int operator-(Vector3Int a, Vector3Int b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+constexpr Vector3Int operator-(Vector3Int a) {
+    return {-a.x, -a.y, -a.z};
+}
+constexpr Vector3Int operator*(Vector3Int a, int s) {
+    return {a.x * s, a.y * s, a.z * s};
+}
+constexpr Vector3Int operator*(int s, Vector3Int a) {
+    return {a.x * s, a.y * s, a.z * s};
+}
 // Integer division, truncating towards zero.
-constexpr Vector3Int operator/(Vector3Int a, int s) { return {a.x / s, a.y / s, a.z / s}; }
-constexpr bool operator==(Vector3Int a, Vector3Int b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
-constexpr bool operator!=(Vector3Int a, Vector3Int b) { return !(a == b); }
+constexpr Vector3Int operator/(Vector3Int a, int s) {
+    return {a.x / s, a.y / s, a.z / s};
+}
+constexpr bool operator==(Vector3Int a, Vector3Int b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+constexpr bool operator!=(Vector3Int a, Vector3Int b) {
+    return !(a == b);
+}
 
 }  // namespace core
