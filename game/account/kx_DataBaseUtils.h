@@ -1,0 +1,43 @@
+#pragma once
+// Small helpers shared by every account request: the request hash, keys, number parsing, the
+// reply splitting rules and the play-time text.
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace core {
+class Random;
+}
+
+class kx_DataBaseUtils {
+public:
+    // MD5 of the text's ASCII form (AsciiForm below) as 32 upper-case hex digits.
+    static std::string Md5Sum(std::string_view input);
+    // The "hash" form field: lower-case Md5Sum of the values followed by the shared request key.
+    static std::string RequestHash(std::initializer_list<std::string_view> values, std::string_view secretKey);
+    // The bytes the backend hashes: ASCII stays, every other character (code point) of the UTF-8
+    // text becomes one "?"; so does each byte that does not begin a valid UTF-8 sequence.
+    static std::string AsciiForm(std::string_view utf8);
+
+    // length characters drawn uniformly from upper-case letters, digits and lower-case letters;
+    // empty for a length of 0 or less.
+    static std::string GenerateKey(int length, core::Random& random);
+
+    // Decimal value of text; a text that is not a 32-bit integer logs
+    // "Can't parse this string: <text>" as a warning and gives 0.
+    static int ToInt(std::string_view text);
+    // Strict form: surrounding white space and one leading sign allowed, digits only, in range.
+    static bool TryParseInt(std::string_view text, int& value);
+
+    // "{0:D2}h:{1:D2}m": hours within the day (whole days dropped) and minutes.
+    static std::string TimeFormat(int seconds);
+
+    // True when haystack contains any needle (case-sensitive).
+    static bool ContainsAny(std::string_view haystack, const std::vector<std::string>& needles);
+
+    // Reply splitting: fields keep empties ("a||b" is three fields); records are lines with the
+    // empty ones skipped.
+    static std::vector<std::string> Split(std::string_view text, char separator);
+    static std::vector<std::string> SplitRecords(std::string_view text);
+};

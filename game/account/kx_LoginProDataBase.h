@@ -1,0 +1,85 @@
+#pragma once
+// The backend settings record: base address, shared request key, script names and the
+// switches of the account features. Loaded by the engine as the data asset "LoginDataBasePro";
+// the base address and the request key are deployment settings and have no built-in value.
+#include <string>
+#include <vector>
+
+enum class URLType : int {
+    Login = 0,
+    Register = 1,
+    DataBase = 2,
+    Ranking = 3,
+    Init = 4,
+    BanList = 5,
+    Ban = 6,
+    ResetPassword = 7,
+    ChangePassword = 8,
+    RequestUser = 9,
+    Support = 10,
+    Creator = 11,
+    Clans = 12,
+    Shop = 13,
+};
+
+class kx_LoginProDataBase {
+public:
+    // Base of the script addresses; the script name and ".php" are appended as they are, so it
+    // ends with "/".
+    std::string PhpHostPath;
+    // Mixed into every request hash; identical on client and server.
+    std::string SecretKey;
+    // Scene loaded after sign-in or guest play.
+    std::string OnLoginLoadLevel = "NextLevelName";
+    // Compare the backend's version string with ours at start.
+    bool CheckGameVersion = true;
+    // Load OnLoginLoadLevel right after sign-in instead of showing the welcome panel.
+    bool AutomaticallyLoadScene = false;
+    // Check the account name against the downloaded ban list after sign-in.
+    bool DetectBan = true;
+    // Registration asks for an e-mail address and new accounts are activated from it.
+    bool RequiredEmailVerification = true;
+    // Sent with a registration: the server may accept several accounts per e-mail address.
+    bool CanRegisterSameEmail = false;
+    // Ask the backend periodically whether the signed-in account was banned.
+    bool BanComprobationInMid = true;
+    // The profile panel offers a nick-name change.
+    bool PlayerCanChangeNick = true;
+    // A lobby or clan screen opened without a backend client object loads "Login" instead.
+    bool ForceLoginScene = true;
+    // Minimum password length in characters (registration, password change).
+    int MinPasswordLenght = 5;
+    // Seconds between two periodic ban checks.
+    int CheckBanEach = 10;
+    // Reject nick names that contain a filtered word.
+    bool FilterUserNames = true;
+    // Coins that founding a clan costs.
+    int CreateClanPrice = 1500;
+    // A clan whose last member leaves is deleted.
+    bool DeleteEmptyClans = true;
+
+    // Script names, one per URLType.
+    std::string LoginPhp = "kx_Login";
+    std::string RegisterPhp = "kx_Register";
+    std::string DataBasePhp = "kx_DataBase";
+    std::string RankingPhp = "kx_Ranking";
+    std::string InitPhp = "kx_Init";
+    std::string BanListPhp = "kx_BanList";
+    std::string BanPhp = "kx_Ban";
+    std::string ResetPassword = "kx_ResetPassword";
+    std::string ChangePassword = "kx_ChangePassword";
+    std::string RequestUser = "kx_RequestUser";
+    std::string SupportPhp = "kx_Support";
+    std::string DataBaseCreator = "kx_DatabaseCreator";
+    std::string ClanPhp = "kx_Clan";
+    std::string ShopPhp = "kx_Shop";
+
+    // Lower-case words a nick name may not contain; the list is content of the shipped asset.
+    std::vector<std::string> UserNameFilters;
+
+    // PhpHostPath + script name + ".php". An address that is not a well-formed absolute URI is
+    // logged and still returned: the request then fails at transport level.
+    std::string GetUrl(URLType type) const;
+    // True when the nick name contains a filtered word, ignoring case.
+    bool FilterName(const std::string& userName) const;
+};
