@@ -46,7 +46,7 @@ struct Mathf {
     static float MoveTowardsAngle(float current, float target, float maxDelta);
     // Shortest signed difference from current to target, in (-180, 180].
     static float DeltaAngle(float current, float target);
-    // Wraps t into [0, length).
+    // Wraps t into [0, length); 0 when length is not positive.
     static float Repeat(float t, float length);
     // Bounces t between 0 and length.
     static float PingPong(float t, float length);

@@ -33,7 +33,8 @@ Quaternion Quaternion::Euler(Vector3 degrees) {
 
 Vector3 Quaternion::eulerAngles() const {
     // Entries of the rotation matrix R = Ry * Rx * Rz, in double for accuracy near the poles.
-    double qx = x, qy = y, qz = z, qw = w;
+    Quaternion n = normalized();
+    double qx = n.x, qy = n.y, qz = n.z, qw = n.w;
     double m12 = 2.0 * (qy * qz - qw * qx);
     double sinPitch = -m12;
     if (sinPitch > 1.0) sinPitch = 1.0;

@@ -6,6 +6,12 @@ namespace core {
 
 namespace {
 
+// Squared length computed here rather than through the inline vector helpers, so that this file's
+// floating-point flags govern every operation of the stream.
+float SquaredLength(float x, float y, float z = 0.0f, float w = 0.0f) {
+    return x * x + y * y + z * z + w * w;
+}
+
 constexpr uint64_t kMultiplier = 6364136223846793005ULL;
 constexpr uint64_t kIncrement = 1442695040888963407ULL;  // odd: full period
 
@@ -64,34 +70,45 @@ float Random::Range(float min, float max) {
 
 Vector2 Random::insideUnitCircle() {
     for (;;) {
-        Vector2 p{Range(-1.0f, 1.0f), Range(-1.0f, 1.0f)};
-        if (p.sqrMagnitude() <= 1.0f) return p;
+        float x = Range(-1.0f, 1.0f);
+        float y = Range(-1.0f, 1.0f);
+        if (SquaredLength(x, y) <= 1.0f) return {x, y};
     }
 }
 
 Vector3 Random::insideUnitSphere() {
     for (;;) {
-        Vector3 p{Range(-1.0f, 1.0f), Range(-1.0f, 1.0f), Range(-1.0f, 1.0f)};
-        if (p.sqrMagnitude() <= 1.0f) return p;
+        float x = Range(-1.0f, 1.0f);
+        float y = Range(-1.0f, 1.0f);
+        float z = Range(-1.0f, 1.0f);
+        if (SquaredLength(x, y, z) <= 1.0f) return {x, y, z};
     }
 }
 
 Vector3 Random::onUnitSphere() {
     for (;;) {
-        Vector3 p{Range(-1.0f, 1.0f), Range(-1.0f, 1.0f), Range(-1.0f, 1.0f)};
-        float s = p.sqrMagnitude();
-        if (s <= 1.0f && s > 1e-4f) return p / std::sqrt(s);
+        float x = Range(-1.0f, 1.0f);
+        float y = Range(-1.0f, 1.0f);
+        float z = Range(-1.0f, 1.0f);
+        float s = SquaredLength(x, y, z);
+        if (s <= 1.0f && s > 1e-4f) {
+            float length = std::sqrt(s);
+            return {x / length, y / length, z / length};
+        }
     }
 }
 
 Quaternion Random::rotation() {
     // A uniform point on the 4-sphere is a uniform rotation.
     for (;;) {
-        Quaternion q{Range(-1.0f, 1.0f), Range(-1.0f, 1.0f), Range(-1.0f, 1.0f), Range(-1.0f, 1.0f)};
-        float s = Quaternion::Dot(q, q);
+        float x = Range(-1.0f, 1.0f);
+        float y = Range(-1.0f, 1.0f);
+        float z = Range(-1.0f, 1.0f);
+        float w = Range(-1.0f, 1.0f);
+        float s = SquaredLength(x, y, z, w);
         if (s <= 1.0f && s > 1e-4f) {
-            float inv = 1.0f / std::sqrt(s);
-            return {q.x * inv, q.y * inv, q.z * inv, q.w * inv};
+            float length = std::sqrt(s);
+            return {x / length, y / length, z / length, w / length};
         }
     }
 }
