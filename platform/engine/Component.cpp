@@ -23,6 +23,7 @@ void Behaviour::SetEnabled(bool value) {
     } else if (m_live) {
         m_live = false;
         world().OnBehaviourDead(*this);
+        world().Guard("OnDisable", [&] { OnLifecycle(LifecycleEvent::Disable); });
         if (HookMask() & kHookOnDisable) world().Guard("OnDisable", [&] { OnDisable(); });
     }
 }

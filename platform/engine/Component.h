@@ -72,6 +72,9 @@ private:
     const char* m_typeName = "";
 };
 
+// Lifecycle moments a base class can observe without relying on subclasses calling it back.
+enum class LifecycleEvent { Awake, Enable, Disable, Destroy };
+
 class Behaviour : public Component {
 public:
     bool enabled() const { return m_enabled; }
@@ -111,6 +114,11 @@ public:
 
     bool HasAwoken() const { return m_awoken; }
     bool HasStarted() const { return m_started; }
+
+protected:
+    // Called just before the matching user hook (Awake, OnEnable, OnDisable, OnDestroy), whether or
+    // not the class overrides that hook.
+    virtual void OnLifecycle(LifecycleEvent event) {}
 
 private:
     friend class World;

@@ -161,12 +161,14 @@ void World::WakeComponent(Component& c) {
     Ref<Behaviour> alive(b);
     if (!b->m_awoken) {
         b->m_awoken = true;
+        Guard("Awake", [&] { b->OnLifecycle(LifecycleEvent::Awake); });
         if (b->HookMask() & kHookAwake) Guard("Awake", [&] { b->Awake(); });
         if (!alive || o.IsDestroying() || !o.activeInHierarchy()) return;
     }
     if (b->m_enabled && !b->m_live) {
         b->m_live = true;
         OnBehaviourLive(*b);
+        Guard("OnEnable", [&] { b->OnLifecycle(LifecycleEvent::Enable); });
         if (b->HookMask() & kHookOnEnable) Guard("OnEnable", [&] { b->OnEnable(); });
         if (alive && b->m_live && !b->m_started) QueueStart(*b);
     }
@@ -188,6 +190,7 @@ void World::PropagateActive(GameObject& object, bool nowActive) {
             if (b->m_live) {
                 b->m_live = false;
                 OnBehaviourDead(*b);
+                Guard("OnDisable", [&] { b->OnLifecycle(LifecycleEvent::Disable); });
                 if (b->HookMask() & kHookOnDisable) Guard("OnDisable", [&] { b->OnDisable(); });
             }
             // Tasks end with their object's activity; timers keep running.
@@ -389,6 +392,7 @@ void World::DestroyGameObjectTree(GameObject& root) {
             if (!b || !b->m_live) continue;
             b->m_live = false;
             OnBehaviourDead(*b);
+            Guard("OnDisable", [&] { b->OnLifecycle(LifecycleEvent::Disable); });
             if (b->HookMask() & kHookOnDisable) Guard("OnDisable", [&] { b->OnDisable(); });
         }
     }
@@ -398,6 +402,7 @@ void World::DestroyGameObjectTree(GameObject& root) {
             if (!b) continue;
             m_scheduler->StopOwned(b->Control().get());
             m_scheduler->CancelTimers(b->Control().get(), {}, true);
+            if (b->m_awoken) Guard("OnDestroy", [&] { b->OnLifecycle(LifecycleEvent::Destroy); });
             if (b->m_awoken && (b->HookMask() & kHookOnDestroy)) Guard("OnDestroy", [&] { b->OnDestroy(); });
         }
     }
@@ -430,10 +435,12 @@ void World::DestroyComponentNow(Component& component) {
         if (b->m_live) {
             b->m_live = false;
             OnBehaviourDead(*b);
+            Guard("OnDisable", [&] { b->OnLifecycle(LifecycleEvent::Disable); });
             if (b->HookMask() & kHookOnDisable) Guard("OnDisable", [&] { b->OnDisable(); });
         }
         m_scheduler->StopOwned(b->Control().get());
         m_scheduler->CancelTimers(b->Control().get(), {}, true);
+        if (b->m_awoken) Guard("OnDestroy", [&] { b->OnLifecycle(LifecycleEvent::Destroy); });
         if (b->m_awoken && (b->HookMask() & kHookOnDestroy)) Guard("OnDestroy", [&] { b->OnDestroy(); });
     }
     component.Invalidate();

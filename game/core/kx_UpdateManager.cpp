@@ -1,0 +1,112 @@
+#include "game/core/kx_UpdateManager.h"
+
+#include <algorithm>
+
+#include "game/core/kx_GameBehaviour.h"
+#include "platform/engine/SceneInstance.h"
+#include "platform/engine/Time.h"
+#include "platform/engine/World.h"
+
+namespace {
+const eng::SceneInstance<kx_UpdateManager> s_instance;
+constexpr uint32_t kListBits[4] = {kx_DispatchUpdate, kx_DispatchPhysicsStep, kx_DispatchAfterFrame,
+                                   kx_DispatchSlowUpdate};
+}  // namespace
+
+kx_UpdateManager* kx_UpdateManager::instance() { return s_instance.Get(); }
+
+bool kx_UpdateManager::AddItem(kx_GameBehaviour& behaviour) {
+    kx_UpdateManager* manager = instance();
+    return manager && manager->Add(behaviour);
+}
+
+void kx_UpdateManager::RemoveSpecificItem(kx_GameBehaviour& behaviour) {
+    if (kx_UpdateManager* manager = instance()) manager->Remove(behaviour);
+}
+
+void kx_UpdateManager::RemoveSpecificItemAndDestroyIt(kx_GameBehaviour& behaviour) {
+    RemoveSpecificItem(behaviour);
+    behaviour.world().Destroy(behaviour.gameObject());
+}
+
+bool kx_UpdateManager::Add(kx_GameBehaviour& b) {
+    if (IsDestroying()) return false;
+    const uint32_t mask = b.ClassMask();
+    for (int i = 0; i < 4; ++i) {
+        if (!(mask & kListBits[i])) continue;
+        m_lists[i].items.push_back(&b);
+        ++m_lists[i].count;
+    }
+    return true;
+}
+
+void kx_UpdateManager::Remove(kx_GameBehaviour& b) {
+    for (auto& list : m_lists) {
+        auto it = std::find(list.items.begin(), list.items.end(), &b);
+        if (it == list.items.end()) continue;
+        --list.count;
+        if (list.passDepth > 0) {
+            *it = nullptr;
+            list.holes = true;
+        } else {
+            list.items.erase(it);
+        }
+    }
+}
+
+void kx_UpdateManager::Squeeze(List& list) {
+    std::erase(list.items, nullptr);
+    list.holes = false;
+}
+
+template <typename F>
+void kx_UpdateManager::Pass(int listId, F&& call) {
+    List& list = m_lists[listId];
+    const uint64_t serial = ++m_passSerial;
+    ++list.passDepth;
+    // Behaviours added during the pass are appended and reached by the same pass; one removed and
+    // added again is not called a second time.
+    for (size_t i = 0; i < list.items.size(); ++i) {
+        kx_GameBehaviour* b = list.items[i];
+        if (!b || b->m_lastPass[listId] == serial) continue;
+        b->m_lastPass[listId] = serial;
+        ++list.calls;
+        call(*b);
+    }
+    if (--list.passDepth == 0 && list.holes) Squeeze(list);
+}
+
+void kx_UpdateManager::Start() { Initializate = true; }
+
+void kx_UpdateManager::Update() {
+    if (!Initializate) return;
+    const float now = static_cast<float>(eng::Time::time());
+    List& slow = m_lists[kSlow];
+    if (slow.count != 0 && now - lastSlowCall >= SlowUpdateTime) {
+        lastSlowCall = now;
+        Pass(kSlow, [](kx_GameBehaviour& b) {
+            if (b.enabled()) b.OnSlowUpdate();
+        });
+    }
+    Pass(kRegular, [](kx_GameBehaviour& b) {
+        if (b.enabled()) b.OnUpdate();
+    });
+}
+
+void kx_UpdateManager::FixedUpdate() {
+    if (!Initializate) return;
+    // A disabled behaviour has normally removed itself; these two lists do not test it again.
+    Pass(kFixed, [](kx_GameBehaviour& b) { b.OnPhysicsStep(); });
+}
+
+void kx_UpdateManager::LateUpdate() {
+    if (!Initializate) return;
+    Pass(kLate, [](kx_GameBehaviour& b) { b.OnAfterFrame(); });
+}
+
+void kx_UpdateManager::OnDestroy() {
+    for (auto& list : m_lists) {
+        list.items.clear();
+        list.count = 0;
+    }
+}

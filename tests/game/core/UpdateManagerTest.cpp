@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/core/kx_GameBehaviour.h"
+#include "game/core/kx_UpdateManager.h"
+#include "platform/engine/World.h"
+
+using namespace eng;
+
+namespace {
+
+struct Counting : kx_GameBehaviour {
+    int updates = 0, steps = 0, afters = 0, slows = 0;
+    void OnUpdate() override { ++updates; }
+    void OnPhysicsStep() override { ++steps; }
+    void OnAfterFrame() override { ++afters; }
+    void OnSlowUpdate() override { ++slows; }
+};
+
+struct SlowOnly : kx_GameBehaviour {
+    int slows = 0;
+    void OnSlowUpdate() override { ++slows; }
+};
+
+struct UpdateOnly : kx_GameBehaviour {
+    std::vector<std::string>* trace = nullptr;
+    std::string label;
+    Ref<kx_GameBehaviour> toDisable;
+    void OnUpdate() override {
+        if (trace) trace->push_back(label);
+        if (toDisable) toDisable->SetEnabled(false);
+    }
+};
+
+class Dispatcher : public ::testing::Test {
+protected:
+    Dispatcher() : scope(world) {}
+    kx_UpdateManager& AddManager() { return world.CreateGameObject("UpdateManager").AddComponent<kx_UpdateManager>(); }
+    template <typename T>
+    T& Add(const std::string& name = "b") {
+        return world.CreateGameObject(name).AddComponent<T>();
+    }
+    void Run(double seconds, double dt = 0.0625) {
+        for (double t = 0; t < seconds - 1e-9; t += dt) world.Step(dt);
+    }
+    World world{WorldOptions{.name = "dispatch", .echoToConsole = false}};
+    WorldScope scope;
+};
+
+}  // namespace
+
+TEST_F(Dispatcher, DrivesOnlyTheOverriddenHooks) {
+    auto& manager = AddManager();
+    auto& slow = Add<SlowOnly>();
+    auto& all = Add<Counting>();
+    Run(2.0);  // 32 frames, 100 physics steps
+    EXPECT_EQ(slow.slows, 4);  // twice a second, never per frame
+    EXPECT_EQ(all.updates, 32);
+    EXPECT_EQ(all.steps, 100);
+    EXPECT_EQ(all.afters, 32);
+    EXPECT_EQ(manager.regularCount(), 1);
+    EXPECT_EQ(manager.slowCount(), 2);
+    EXPECT_EQ(manager.fixedCount(), 1);
+}
+
+TEST_F(Dispatcher, NoSlowBehavioursLeavesTheSlowClockAlone) {
+    auto& manager = AddManager();
+    Add<UpdateOnly>();
+    Run(1.0);
+    EXPECT_EQ(manager.lastSlowCall, 0.0f);
+}
+
+TEST_F(Dispatcher, NothingRunsBeforeTheDispatcherStarts) {
+    auto& manager = AddManager();
+    auto& c = Add<Counting>();
+    EXPECT_TRUE(c.isRegister);
+    EXPECT_FALSE(manager.Initializate);
+    manager.Update();  // called directly before its Start: nothing is dispatched
+    manager.FixedUpdate();
+    EXPECT_EQ(c.updates + c.steps, 0);
+    world.Step(0.0625);
+    EXPECT_TRUE(manager.Initializate);
+    EXPECT_EQ(c.updates, 1);
+}
+
+TEST_F(Dispatcher, RegistersOnceAndOnlyWhenADispatcherTookIt) {
+    auto& early = Add<Counting>("early");  // no dispatcher yet
+    EXPECT_FALSE(early.isRegister);
+    auto& manager = AddManager();
+    auto& c = Add<Counting>();
+    EXPECT_TRUE(c.isRegister);
+    c.SetEnabled(false);
+    EXPECT_FALSE(c.isRegister);
+    c.SetEnabled(true);
+    c.SetEnabled(true);  // already registered: not added twice
+    EXPECT_EQ(manager.regularCount(), 1);
+    early.SetEnabled(false);
+    early.SetEnabled(true);  // now a dispatcher exists
+    EXPECT_TRUE(early.isRegister);
+    EXPECT_EQ(manager.regularCount(), 2);
+    world.DestroyImmediate(c.gameObject());
+    EXPECT_EQ(manager.regularCount(), 1);
+}
+
+TEST_F(Dispatcher, DisablingDuringAPassSkipsNobodyAndCallsNobodyTwice) {
+    AddManager();
+    std::vector<std::string> trace;
+    auto& a = Add<UpdateOnly>("a");
+    auto& b = Add<UpdateOnly>("b");
+    auto& c = Add<UpdateOnly>("c");
+    for (auto* u : {&a, &b, &c}) {
+        u->trace = &trace;
+        u->label = u->gameObject().name();
+    }
+    b.toDisable = Ref<kx_GameBehaviour>(&b);  // b disables itself while being driven
+    world.Step(0.0625);
+    EXPECT_EQ(trace, (std::vector<std::string>{"a", "b", "c"}));
+    trace.clear();
+    // a re-enables b during the pass: b joins at the end and runs once, c still runs.
+    b.toDisable.Reset();
+    struct Enabler : kx_GameBehaviour {
+        Ref<kx_GameBehaviour> target;
+        void OnUpdate() override {
+            target->SetEnabled(false);
+            target->SetEnabled(true);
+        }
+    };
+    auto& e = Add<Enabler>("e");
+    e.target = Ref<kx_GameBehaviour>(&c);
+    b.SetEnabled(true);
+    world.Step(0.0625);
+    EXPECT_EQ(trace, (std::vector<std::string>{"a", "c", "b"}));
+}
