@@ -14,6 +14,8 @@ class FormatArg {
 public:
     FormatArg(bool v) : m_value(v) {}
     FormatArg(const char* v) : m_value(std::string(v ? v : "")) {}
+    // A character is text, not its code.
+    FormatArg(char v) : m_value(std::string(1, v)) {}
     FormatArg(std::string v) : m_value(std::move(v)) {}
     FormatArg(std::string_view v) : m_value(std::string(v)) {}
     template <typename T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>, int> = 0>

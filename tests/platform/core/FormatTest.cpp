@@ -23,6 +23,7 @@ TEST(Format, PlaceholdersAndSpecifiers) {
         {Format("{0}", true), "True"},
         {Format("{0}", 0.5f), "0.5"},
         {Format("{0:D3}", -5), "-005"},
+        {Format("{0}{1}", 'x', static_cast<signed char>(65)), "x65"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
 }
