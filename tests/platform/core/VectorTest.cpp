@@ -33,14 +33,18 @@ TEST(VectorTest, AnglesAndSignedAngles) {
     };
     const Case cases[] = {
         {Vector3::forward, Vector3::right, 90, 90},  // a positive yaw turns forward into right
-        {Vector3::forward, Vector3::left, 90, -90},  {Vector3::forward, {1, 0, 1}, 45, 45},
-        {Vector3::forward, Vector3::back, 180, 180}, {Vector3::forward, Vector3::forward * 3, 0, 0},
+        {Vector3::forward, Vector3::left, 90, -90},
+        {Vector3::forward, {1, 0, 1}, 45, 45},
+        {Vector3::forward, Vector3::back, 180, 180},
+        {Vector3::forward, Vector3::forward * 3, 0, 0},
         {Vector3::zero, Vector3::right, 0, 0},
+        {{0, 0, 1000}, {0.01f, 0, 1000}, 0.000573f, 0.000573f},  // a hair's turn is not rounded to zero
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(ToString(c.from) + " -> " + ToString(c.to));
-        EXPECT_NEAR(Vector3::Angle(c.from, c.to), c.angle, 1e-3f);
-        EXPECT_NEAR(Vector3::SignedAngle(c.from, c.to, Vector3::up), c.signedAboutUp, 1e-3f);
+        EXPECT_NEAR(Vector3::Angle(c.from, c.to), c.angle, 1e-5f + c.angle * 1e-3f);
+        EXPECT_NEAR(Vector3::SignedAngle(c.from, c.to, Vector3::up), c.signedAboutUp,
+                    1e-5f + c.angle * 1e-3f);
     }
     EXPECT_NEAR(Vector2::SignedAngle(Vector2::right, Vector2::up), 90.0f, 1e-3f);
     EXPECT_NEAR(Vector2::SignedAngle(Vector2::up, Vector2::right), -90.0f, 1e-3f);
