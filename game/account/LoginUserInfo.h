@@ -21,8 +21,8 @@ public:
     int Kills = 0;
     int Deaths = 0;
     int Score = 0;
-    int Coins = 0;     // as last confirmed by the backend
-    int PlayTime = 0;  // seconds
+    int Coins = 0;        // as last confirmed by the backend
+    int PlayTime = 0;     // seconds
     std::string IP;       // this client's public address, from the start-up request
     std::string SavedIP;  // the address the backend has on file
     int ID = 0;

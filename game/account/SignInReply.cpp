@@ -40,9 +40,12 @@ std::optional<SignInReply> ParseSignInReply(std::string_view reply) {
 
     auto user = std::make_shared<LoginUserInfo>();
     static constexpr NumberField kNumbers[] = {
-        {3, "kills", &LoginUserInfo::Kills},   {4, "deaths", &LoginUserInfo::Deaths},
-        {5, "score", &LoginUserInfo::Score},   {6, "play time", &LoginUserInfo::PlayTime},
-        {7, "status", nullptr},                {8, "account ID", &LoginUserInfo::ID},
+        {3, "kills", &LoginUserInfo::Kills},
+        {4, "deaths", &LoginUserInfo::Deaths},
+        {5, "score", &LoginUserInfo::Score},
+        {6, "play time", &LoginUserInfo::PlayTime},
+        {7, "status", nullptr},
+        {8, "account ID", &LoginUserInfo::ID},
         {10, "coins", &LoginUserInfo::Coins},
     };
     int status = 0;

@@ -10,7 +10,8 @@
 class LoginUserInfo;
 
 // What the sign-in screen shows when a success reply cannot be read.
-inline constexpr std::string_view kUnreadableSignInReply = "Sign in failed: the server sent an unreadable reply";
+inline constexpr std::string_view kUnreadableSignInReply =
+    "Sign in failed: the server sent an unreadable reply";
 
 struct SignInReply {
     std::vector<std::string> Fields;  // the reply split at "|"

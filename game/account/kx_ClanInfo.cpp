@@ -17,10 +17,14 @@ constexpr size_t kInvitationsField = 13;
 
 std::string ClanMemberRoleName(ClanMemberRole role) {
     switch (role) {
-        case ClanMemberRole::Member: return "Member";
-        case ClanMemberRole::Officer: return "Officer";
-        case ClanMemberRole::Commander: return "Commander";
-        case ClanMemberRole::Leader: return "Leader";
+        case ClanMemberRole::Member:
+            return "Member";
+        case ClanMemberRole::Officer:
+            return "Officer";
+        case ClanMemberRole::Commander:
+            return "Commander";
+        case ClanMemberRole::Leader:
+            return "Leader";
     }
     return std::to_string(static_cast<int>(role));
 }
@@ -46,8 +50,9 @@ bool kx_ClanInfo::GetSplitInfo(const std::vector<std::string>& split) {
     }
     auto invitations = ParseIDs(split[kInvitationsField]);
     if (!invitations) {
-        core::LogError(core::Format("Sign-in reply field {0} (clan invitations) holds a piece that is not a number: {1}",
-                                    kInvitationsField, split[kInvitationsField]));
+        core::LogError(
+            core::Format("Sign-in reply field {0} (clan invitations) holds a piece that is not a number: {1}",
+                         kInvitationsField, split[kInvitationsField]));
         return false;
     }
     ID = clanId;
@@ -122,7 +127,8 @@ bool kx_ClanInfo::ApplyBasicInfoReply(std::string_view reply) {
 
 std::string kx_ClanInfo::CompileMembers(const std::vector<ClanMember>& members) {
     std::string out;
-    for (const ClanMember& member : members) out += core::Format("{0}-{1},", member.ID, static_cast<int>(member.Role));
+    for (const ClanMember& member : members)
+        out += core::Format("{0}-{1},", member.ID, static_cast<int>(member.Role));
     return out;
 }
 
@@ -134,7 +140,8 @@ std::optional<std::vector<kx_ClanInfo::ClanMember>> kx_ClanInfo::ParseMembers(st
         if (parts.size() < 2) continue;  // an ID without a role
         ClanMember member;
         int role = 0;
-        if (!kx_DataBaseUtils::TryParseInt(parts[0], member.ID) || !kx_DataBaseUtils::TryParseInt(parts[1], role))
+        if (!kx_DataBaseUtils::TryParseInt(parts[0], member.ID) ||
+            !kx_DataBaseUtils::TryParseInt(parts[1], role))
             return std::nullopt;
         member.Role = static_cast<ClanMemberRole>(role);
         members.push_back(std::move(member));

@@ -14,7 +14,9 @@ namespace {
 // 62 distinct characters, so each is equally likely.
 constexpr std::string_view kKeyAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijklmnopqrstuvwxyz";
 
-bool IsWhite(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsWhite(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 // Length of the valid UTF-8 sequence starting at text[i], or 0 when none starts there.
 size_t Utf8SequenceLength(std::string_view text, size_t i) {
@@ -113,8 +115,9 @@ std::string kx_DataBaseUtils::TimeFormat(int seconds) {
 }
 
 bool kx_DataBaseUtils::ContainsAny(std::string_view haystack, const std::vector<std::string>& needles) {
-    return std::any_of(needles.begin(), needles.end(),
-                       [&](const std::string& needle) { return haystack.find(needle) != std::string_view::npos; });
+    return std::any_of(needles.begin(), needles.end(), [&](const std::string& needle) {
+        return haystack.find(needle) != std::string_view::npos;
+    });
 }
 
 std::vector<std::string> kx_DataBaseUtils::Split(std::string_view text, char separator) {

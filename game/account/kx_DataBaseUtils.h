@@ -15,7 +15,8 @@ public:
     // MD5 of the text's ASCII form (AsciiForm below) as 32 upper-case hex digits.
     static std::string Md5Sum(std::string_view input);
     // The "hash" form field: lower-case Md5Sum of the values followed by the shared request key.
-    static std::string RequestHash(std::initializer_list<std::string_view> values, std::string_view secretKey);
+    static std::string RequestHash(std::initializer_list<std::string_view> values,
+                                   std::string_view secretKey);
     // The bytes the backend hashes: ASCII stays, every other character (code point) of the UTF-8
     // text becomes one "?"; so does each byte that does not begin a valid UTF-8 sequence.
     static std::string AsciiForm(std::string_view utf8);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
@@ -18,23 +19,18 @@ std::string Lower(std::string text) {
 }  // namespace
 
 std::string kx_LoginProDataBase::GetUrl(URLType type) const {
-    const std::string* script = nullptr;
-    switch (type) {
-        case URLType::Login: script = &LoginPhp; break;
-        case URLType::Register: script = &RegisterPhp; break;
-        case URLType::DataBase: script = &DataBasePhp; break;
-        case URLType::Ranking: script = &RankingPhp; break;
-        case URLType::Init: script = &InitPhp; break;
-        case URLType::BanList: script = &BanListPhp; break;
-        case URLType::Ban: script = &BanPhp; break;
-        case URLType::ResetPassword: script = &ResetPassword; break;
-        case URLType::ChangePassword: script = &ChangePassword; break;
-        case URLType::RequestUser: script = &RequestUser; break;
-        case URLType::Support: script = &SupportPhp; break;
-        case URLType::Creator: script = &DataBaseCreator; break;
-        case URLType::Clans: script = &ClanPhp; break;
-        case URLType::Shop: script = &ShopPhp; break;
-    }
+    // In URLType order.
+    static constexpr std::string kx_LoginProDataBase::*kScripts[] = {
+        &kx_LoginProDataBase::LoginPhp,       &kx_LoginProDataBase::RegisterPhp,
+        &kx_LoginProDataBase::DataBasePhp,    &kx_LoginProDataBase::RankingPhp,
+        &kx_LoginProDataBase::InitPhp,        &kx_LoginProDataBase::BanListPhp,
+        &kx_LoginProDataBase::BanPhp,         &kx_LoginProDataBase::ResetPassword,
+        &kx_LoginProDataBase::ChangePassword, &kx_LoginProDataBase::RequestUser,
+        &kx_LoginProDataBase::SupportPhp,     &kx_LoginProDataBase::DataBaseCreator,
+        &kx_LoginProDataBase::ClanPhp,        &kx_LoginProDataBase::ShopPhp,
+    };
+    const auto index = static_cast<size_t>(static_cast<int>(type));
+    const std::string* script = index < std::size(kScripts) ? &(this->*kScripts[index]) : nullptr;
     std::string url = core::Format("{0}{1}.php", PhpHostPath, script ? *script : std::string());
     if (!http::IsWellFormedAbsoluteUri(url))
         core::LogError(

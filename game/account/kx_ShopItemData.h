@@ -18,8 +18,8 @@ struct kx_ShopItemData {
     std::string Name;  // the weapon's or skin's name
     int Price = 0;     // coins; 0 or less is free
     ShopItemType Type = ShopItemType::Weapon;
-    int ID = 0;  // index of the item in its source list
-    std::shared_ptr<const kx_GunInfo> GunInfo;                   // for weapons
+    int ID = 0;                                                   // index of the item in its source list
+    std::shared_ptr<const kx_GunInfo> GunInfo;                    // for weapons
     std::shared_ptr<const kx_PlayerSelectorInfo> PlayerSkinInfo;  // for skins
 
     bool IsFree() const { return Price <= 0; }

@@ -95,7 +95,9 @@ std::shared_ptr<Request> Client::Post(std::string_view url, const Form& form) {
     return m_impl->Start(Method::Post, url, form.Encode());
 }
 
-std::shared_ptr<Request> Client::Get(std::string_view url) { return m_impl->Start(Method::Get, url, {}); }
+std::shared_ptr<Request> Client::Get(std::string_view url) {
+    return m_impl->Start(Method::Get, url, {});
+}
 
 std::shared_ptr<Request> Client::Impl::Start(Method method, std::string_view url, std::string body) {
     auto request = std::make_shared<Request>(method, std::string(url));
@@ -132,7 +134,8 @@ std::shared_ptr<Request> Client::Impl::Start(Method method, std::string_view url
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers.get());
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
         curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer->postBody.c_str());
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(transfer->postBody.size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(transfer->postBody.size()));
     } else {
         curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     }
@@ -163,7 +166,8 @@ Reply Client::Impl::Finish(Transfer& transfer, CURLcode result) {
     reply.body = std::move(transfer.response);
     if (result != CURLE_OK) {
         reply.networkError = true;
-        reply.error = transfer.errorBuffer[0] ? std::string(transfer.errorBuffer) : curl_easy_strerror(result);
+        reply.error =
+            transfer.errorBuffer[0] ? std::string(transfer.errorBuffer) : curl_easy_strerror(result);
     } else if (status >= 400) {
         reply.httpError = true;
         reply.error = transfer.statusLine.empty() ? "HTTP " + std::to_string(status) : transfer.statusLine;
@@ -216,6 +220,8 @@ void Client::Wait(int maxMilliseconds) {
     curl_multi_poll(m_impl->multi, nullptr, 0, maxMilliseconds < 0 ? 0 : maxMilliseconds, &ready);
 }
 
-size_t Client::ActiveCount() const { return m_impl->transfers.size() + m_impl->failedEarly.size(); }
+size_t Client::ActiveCount() const {
+    return m_impl->transfers.size() + m_impl->failedEarly.size();
+}
 
 }  // namespace http

@@ -17,7 +17,9 @@ public:
     // Text values are UTF-8; they are percent-encoded byte by byte when the body is built.
     Form& Add(std::string name, std::string value);
     Form& Add(std::string name, std::string_view value) { return Add(std::move(name), std::string(value)); }
-    Form& Add(std::string name, const char* value) { return Add(std::move(name), std::string(value ? value : "")); }
+    Form& Add(std::string name, const char* value) {
+        return Add(std::move(name), std::string(value ? value : ""));
+    }
     // Integers go as decimal text; a switch goes as 0 or 1.
     Form& Add(std::string name, bool value) { return Add(std::move(name), std::string(value ? "1" : "0")); }
     template <typename T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>, int> = 0>

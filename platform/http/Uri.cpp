@@ -7,18 +7,20 @@ namespace http {
 
 namespace {
 
-bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsHex(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool IsUnreserved(char c) { return IsAlpha(c) || IsDigit(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
+bool IsAlpha(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsHex(char c) {
+    return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+bool IsUnreserved(char c) {
+    return IsAlpha(c) || IsDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
+}
 bool IsSubDelim(char c) {
-    switch (c) {
-        case '!': case '$': case '&': case '\'': case '(': case ')':
-        case '*': case '+': case ',': case ';': case '=':
-            return true;
-        default:
-            return false;
-    }
+    return c != '\0' && std::string_view("!$&'()*+,;=").find(c) != std::string_view::npos;
 }
 
 // Every character is allowed, or starts a valid %XX triplet.
@@ -36,7 +38,9 @@ bool AllValid(std::string_view part, Allowed allowed) {
     return true;
 }
 
-bool IsPchar(char c) { return IsUnreserved(c) || IsSubDelim(c) || c == ':' || c == '@'; }
+bool IsPchar(char c) {
+    return IsUnreserved(c) || IsSubDelim(c) || c == ':' || c == '@';
+}
 
 bool NeedsHost(std::string_view scheme) {
     static constexpr std::array<std::string_view, 5> kWeb = {"http", "https", "ws", "wss", "ftp"};
@@ -64,7 +68,8 @@ bool ValidPort(std::string_view port) {
 bool ValidAuthority(std::string_view authority, bool needsHost) {
     if (auto at = authority.rfind('@'); at != std::string_view::npos) {
         auto userinfo = authority.substr(0, at);
-        if (!AllValid(userinfo, [](char c) { return IsUnreserved(c) || IsSubDelim(c) || c == ':'; })) return false;
+        if (!AllValid(userinfo, [](char c) { return IsUnreserved(c) || IsSubDelim(c) || c == ':'; }))
+            return false;
         authority.remove_prefix(at + 1);
     }
     std::string_view host;
@@ -118,8 +123,8 @@ bool IsWellFormedAbsoluteUri(std::string_view text) {
     std::string_view path = rest;
     if (rest.substr(0, 2) == "//") {
         auto authorityEnd = rest.find('/', 2);
-        auto authority = rest.substr(2, authorityEnd == std::string_view::npos ? std::string_view::npos
-                                                                                : authorityEnd - 2);
+        auto authority = rest.substr(
+            2, authorityEnd == std::string_view::npos ? std::string_view::npos : authorityEnd - 2);
         if (!ValidAuthority(authority, needsHost)) return false;
         path = authorityEnd == std::string_view::npos ? std::string_view{} : rest.substr(authorityEnd);
     } else if (needsHost || rest.empty()) {

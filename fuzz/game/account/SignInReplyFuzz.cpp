@@ -19,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (parsed->Fields.size() < 15 || !parsed->User || !parsed->User->Clan) std::abort();
     if (parsed->User->Clan->haveClan() != (parsed->User->Clan->ID != -1)) std::abort();
     parsed->ReadOwnedItems();
-    if (!parsed->User->ShopData || parsed->User->ShopData->PurchasesSource != parsed->Fields[14]) std::abort();
+    if (!parsed->User->ShopData || parsed->User->ShopData->PurchasesSource != parsed->Fields[14])
+        std::abort();
     return 0;
 }

@@ -23,9 +23,9 @@ TEST(ClanInfo, MemberEncodingDecodes) {
         {"", {}},
         {"12-3,40-0,", {{12, 3}, {40, 0}}},
         {"12-3,,40-0,", {{12, 3}, {40, 0}}},
-        {"17,12-3,", {{12, 3}}},        // a piece without a role is skipped
-        {"12-3-9,", {{12, 3}}},         // parts after the role are ignored
-        {"8-7", {{8, 7}}},              // an unknown role is kept as its number
+        {"17,12-3,", {{12, 3}}},  // a piece without a role is skipped
+        {"12-3-9,", {{12, 3}}},   // parts after the role are ignored
+        {"8-7", {{8, 7}}},        // an unknown role is kept as its number
     };
     for (const Case& c : cases) {
         kx_ClanInfo clan;
@@ -57,7 +57,8 @@ TEST(ClanInfo, SettingsFlagIsTrueOnlyForOne) {
         bool allCanInvite;
         bool isPublic;
     };
-    const Case cases[] = {{"1,1,", true, true}, {"0,1,", false, true}, {"2,1,", false, true}, {"1,0", true, false}};
+    const Case cases[] = {
+        {"1,1,", true, true}, {"0,1,", false, true}, {"2,1,", false, true}, {"1,0", true, false}};
     for (const Case& c : cases) {
         kx_ClanInfo clan;
         ASSERT_TRUE(clan.DecompileSettings(c.line)) << c.line;
@@ -67,7 +68,8 @@ TEST(ClanInfo, SettingsFlagIsTrueOnlyForOne) {
 }
 
 TEST(ClanInfo, EncodingsRoundTrip) {
-    const std::vector<ClanMember> members = {{12, "Ann", ClanMemberRole::Leader}, {40, "", ClanMemberRole::Member}};
+    const std::vector<ClanMember> members = {{12, "Ann", ClanMemberRole::Leader},
+                                             {40, "", ClanMemberRole::Member}};
     EXPECT_EQ(kx_ClanInfo::CompileMembers(members), "12-3,40-0,");
     EXPECT_EQ(kx_ClanInfo::CompileMembers({}), "");
     EXPECT_EQ(kx_ClanInfo::CompileSettings(true, true), "1,1,");

@@ -23,11 +23,13 @@ TEST(DataBaseUtils, CharactersOutsideAsciiHashAsQuestionMarks) {
     };
     const Case cases[] = {
         {"plain", "plain"},
-        {"Jos\xC3\xA9", "Jos?"},             // two-byte character
-        {"\xE2\x82\xAC" "5", "?5"},           // euro sign, three bytes
-        {"a\xF0\x9F\x98\x80z", "a?z"},         // outside the basic plane: still one character
-        {"\xFF\xC3", "??"},                    // bytes that start no valid sequence
-        {"\xED\xA0\x80", "???"},               // an encoded surrogate is not a character
+        {"Jos\xC3\xA9", "Jos?"},  // two-byte character
+        {"\xE2\x82\xAC"
+         "5",
+         "?5"},                         // euro sign, three bytes
+        {"a\xF0\x9F\x98\x80z", "a?z"},  // outside the basic plane: still one character
+        {"\xFF\xC3", "??"},             // bytes that start no valid sequence
+        {"\xED\xA0\x80", "???"},        // an encoded surrogate is not a character
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Utils::AsciiForm(c.in), c.ascii) << c.in;
@@ -63,8 +65,9 @@ TEST(DataBaseUtils, ToIntParsesIntegersAndWarnsOnAnythingElse) {
             EXPECT_TRUE(log.Lines().empty()) << c.text;
         } else {
             ASSERT_EQ(log.Lines().size(), 1u) << c.text;
-            EXPECT_EQ(log.Lines()[0], (core::CaptureLogSink::Line{core::LogLevel::Warning,
-                                                                   std::string("Can't parse this string: ") + c.text}));
+            EXPECT_EQ(log.Lines()[0],
+                      (core::CaptureLogSink::Line{core::LogLevel::Warning,
+                                                  std::string("Can't parse this string: ") + c.text}));
         }
     }
 }
@@ -75,7 +78,7 @@ TEST(DataBaseUtils, TimeFormatShowsHoursWithinTheDayAndMinutes) {
         const char* text;
     };
     const Case cases[] = {
-        {0, "00h:00m"},     {59, "00h:00m"},     {3599, "00h:59m"},   {3600, "01h:00m"},
+        {0, "00h:00m"},     {59, "00h:00m"},    {3599, "00h:59m"},  {3600, "01h:00m"},
         {86399, "23h:59m"}, {86400, "00h:00m"}, {90000, "01h:00m"}, {36000 + 300, "10h:05m"},
     };
     for (const Case& c : cases) EXPECT_EQ(Utils::TimeFormat(c.seconds), c.text) << c.seconds;
@@ -112,7 +115,8 @@ TEST(DataBaseUtils, GenerateKeyDrawsFromLettersAndDigits) {
 
 TEST(LoginProDataBase, GetUrlJoinsHostAndScriptAndLogsAMalformedAddress) {
     const std::string malformed =
-        "URL is not well formed, please check if your php script have the same name and have assign the host path.";
+        "URL is not well formed, please check if your php script have the same name and have assign the host "
+        "path.";
     kx_LoginProDataBase settings;
     {
         core::CaptureLogSink log;

@@ -14,8 +14,8 @@ namespace {
 
 // A well-formed reply; tests replace single fields.
 std::vector<std::string> ReplyFields() {
-    return {"success", "ann", "Ann", "5", "3", "100", "3600", "1", "42", "bob/cid", "1000",
-            "10.0.0.2", "7",  "3,,7,", "0,3-2,1-"};
+    return {"success", "ann",     "Ann",  "5",        "3", "100",   "3600",    "1",
+            "42",      "bob/cid", "1000", "10.0.0.2", "7", "3,,7,", "0,3-2,1-"};
 }
 
 std::string Join(const std::vector<std::string>& fields) {
@@ -97,9 +97,14 @@ TEST(SignInReply, UnreadableRepliesGiveNothingAndNameTheField) {
         const char* logged;
     };
     const Case cases[] = {
-        {3, "five", "field 3 (kills)"},   {4, "", "field 4 (deaths)"},      {5, "1e3", "field 5 (score)"},
-        {6, "-", "field 6 (play time)"},  {7, "admin", "field 7 (status)"}, {8, "42x", "field 8 (account ID)"},
-        {10, "lots", "field 10 (coins)"}, {12, "none", "field 12 (clan ID)"},
+        {3, "five", "field 3 (kills)"},
+        {4, "", "field 4 (deaths)"},
+        {5, "1e3", "field 5 (score)"},
+        {6, "-", "field 6 (play time)"},
+        {7, "admin", "field 7 (status)"},
+        {8, "42x", "field 8 (account ID)"},
+        {10, "lots", "field 10 (coins)"},
+        {12, "none", "field 12 (clan ID)"},
         {13, "3,x,", "field 13 (clan invitations)"},
     };
     for (const Case& c : cases) {

@@ -15,7 +15,7 @@ TEST(HttpForm, EncodesBytesTheFormWay) {
         {"a b", "a+b"},
         {"+&=%", "%2B%26%3D%25"},
         {"~/|?#", "%7E%2F%7C%3F%23"},
-        {"\xC3\xA9", "%C3%A9"},              // é as its two UTF-8 bytes
+        {"\xC3\xA9", "%C3%A9"},                // é as its two UTF-8 bytes
         {"\xF0\x9F\x98\x80", "%F0%9F%98%80"},  // a character outside the basic plane
         {"\n\r", "%0A%0D"},
     };
@@ -67,5 +67,6 @@ TEST(HttpUri, WellFormedAbsoluteUri) {
 
 TEST(HttpMd5, KnownDigests) {
     EXPECT_EQ(http::Md5Hex(""), "d41d8cd98f00b204e9800998ecf8427e");
-    EXPECT_EQ(http::Md5Hex("The quick brown fox jumps over the lazy dog"), "9e107d9d372bb6826bd81d3542a419d6");
+    EXPECT_EQ(http::Md5Hex("The quick brown fox jumps over the lazy dog"),
+              "9e107d9d372bb6826bd81d3542a419d6");
 }
