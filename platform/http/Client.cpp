@@ -54,6 +54,13 @@ size_t ReadHeader(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
+Reply NetworkFailure(std::string error) {
+    Reply reply;
+    reply.networkError = true;
+    reply.error = std::move(error);
+    return reply;
+}
+
 }  // namespace
 
 struct Client::Impl {
@@ -63,6 +70,7 @@ struct Client::Impl {
     // Requests that could not even be set up; they fail at the next poll, like any other.
     std::vector<std::pair<std::weak_ptr<Request>, Reply>> failedEarly;
     bool polling = false;
+    bool shuttingDown = false;
 
     std::shared_ptr<Request> Start(Method method, std::string_view url, std::string body);
     void Drop(CURL* easy);
@@ -81,14 +89,13 @@ Client::~Client() {
         if (auto request = transfer->request.lock()) pending.push_back(std::move(request));
     for (auto& [weak, reply] : m_impl->failedEarly)
         if (auto request = weak.lock()) pending.push_back(std::move(request));
+    m_impl->failedEarly.clear();
     while (!m_impl->transfers.empty()) m_impl->Drop(m_impl->transfers.begin()->first);
     if (m_impl->multi) curl_multi_cleanup(m_impl->multi);
-    for (auto& request : pending) {
-        Reply reply;
-        reply.networkError = true;
-        reply.error = "HTTP client shut down";
-        request->Complete(std::move(reply));
-    }
+    m_impl->multi = nullptr;
+    // From here a callback that starts another request gets it failed at once.
+    m_impl->shuttingDown = true;
+    for (auto& request : pending) request->Complete(NetworkFailure("HTTP client shut down"));
 }
 
 std::shared_ptr<Request> Client::Post(std::string_view url, const Form& form) {
@@ -101,13 +108,14 @@ std::shared_ptr<Request> Client::Get(std::string_view url) {
 
 std::shared_ptr<Request> Client::Impl::Start(Method method, std::string_view url, std::string body) {
     auto request = std::make_shared<Request>(method, std::string(url));
+    if (shuttingDown) {
+        request->Complete(NetworkFailure("HTTP client shut down"));
+        return request;
+    }
     auto transfer = std::make_unique<Transfer>();
     transfer->easy.reset(multi ? curl_easy_init() : nullptr);
     if (!transfer->easy) {
-        Reply reply;
-        reply.networkError = true;
-        reply.error = "Could not start the HTTP transfer";
-        failedEarly.emplace_back(request, std::move(reply));
+        failedEarly.emplace_back(request, NetworkFailure("Could not start the HTTP transfer"));
         return request;
     }
     CURL* easy = transfer->easy.get();
@@ -140,10 +148,7 @@ std::shared_ptr<Request> Client::Impl::Start(Method method, std::string_view url
         curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     }
     if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
-        Reply reply;
-        reply.networkError = true;
-        reply.error = "Could not start the HTTP transfer";
-        failedEarly.emplace_back(request, std::move(reply));
+        failedEarly.emplace_back(request, NetworkFailure("Could not start the HTTP transfer"));
         return request;
     }
     transfer->attached = true;

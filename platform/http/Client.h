@@ -28,7 +28,8 @@ struct ClientOptions {
 class Client {
 public:
     explicit Client(ClientOptions options = {});
-    // Requests still in flight complete as network failures ("HTTP client shut down").
+    // Requests still in flight complete as network failures ("HTTP client shut down"); a request
+    // that their callbacks start fails the same way at once.
     ~Client();
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;

@@ -222,12 +222,20 @@ TEST(HttpClient, ShuttingDownFailsRequestsInFlight) {
     auto client = std::make_unique<http::Client>();
     auto request = client->Get(server.Url("/slow"));
     std::string error;
-    request->OnDone([&](const http::Request& done) { error = done.GetReply().error; });
+    std::shared_ptr<http::Request> retry;
+    http::Client& shuttingDown = *client;
+    request->OnDone([&](const http::Request& done) {
+        error = done.GetReply().error;
+        retry = shuttingDown.Get(server.Url("/hello"));
+    });
     ASSERT_TRUE(PollUntil(*client, [&] { return server.Entered(); }));
     client.reset();
     EXPECT_TRUE(request->Done());
     EXPECT_TRUE(request->GetReply().networkError);
     EXPECT_EQ(error, "HTTP client shut down");
+    ASSERT_TRUE(retry);
+    EXPECT_TRUE(retry->Done());
+    EXPECT_EQ(retry->GetReply().error, "HTTP client shut down");
 }
 
 TEST(HttpClient, CallbackMayStartTheNextRequest) {
