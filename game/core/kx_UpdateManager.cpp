@@ -46,6 +46,8 @@ void kx_UpdateManager::Remove(kx_GameBehaviour& b) {
         if (it == list.items.end()) continue;
         --list.count;
         if (list.passDepth > 0) {
+            // Already driven by the running pass: remember it, in case it is added again meanwhile.
+            if (static_cast<size_t>(it - list.items.begin()) <= list.cursor) b.m_lastPass[&list - m_lists] = list.serial;
             *it = nullptr;
             list.holes = true;
         } else {
@@ -63,16 +65,21 @@ template <typename F>
 void kx_UpdateManager::Pass(int listId, F&& call) {
     List& list = m_lists[listId];
     const uint64_t serial = ++m_passSerial;
+    const size_t outerCursor = list.cursor;
+    const uint64_t outerSerial = list.serial;
+    list.serial = serial;
     ++list.passDepth;
     // Behaviours added during the pass are appended and reached by the same pass; one removed and
     // added again is not called a second time.
     for (size_t i = 0; i < list.items.size(); ++i) {
         kx_GameBehaviour* b = list.items[i];
         if (!b || b->m_lastPass[listId] == serial) continue;
-        b->m_lastPass[listId] = serial;
+        list.cursor = i;
         ++list.calls;
         call(*b);
     }
+    list.cursor = outerCursor;
+    list.serial = outerSerial;
     if (--list.passDepth == 0 && list.holes) Squeeze(list);
 }
 
