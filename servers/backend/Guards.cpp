@@ -1,0 +1,60 @@
+#include "servers/backend/Guards.h"
+
+namespace backend {
+
+namespace {
+constexpr size_t kMaxEntries = 100000;
+}
+
+bool Throttle::IsLocked(const std::string& key, int limit, int64_t now) {
+    std::lock_guard lock(m_mutex);
+    auto it = m_entries.find(key);
+    if (it == m_entries.end()) return false;
+    if (now - it->second.windowStart >= m_lockout) {
+        m_entries.erase(it);
+        return false;
+    }
+    return it->second.failures >= limit;
+}
+
+void Throttle::RecordFailure(const std::string& key, int64_t now) {
+    std::lock_guard lock(m_mutex);
+    if (m_entries.size() >= kMaxEntries) Prune(now);
+    Entry& entry = m_entries[key];
+    if (entry.failures == 0 || now - entry.windowStart >= m_lockout) {
+        entry.failures = 0;
+        entry.windowStart = now;
+    }
+    ++entry.failures;
+}
+
+void Throttle::Clear(const std::string& key) {
+    std::lock_guard lock(m_mutex);
+    m_entries.erase(key);
+}
+
+void Throttle::Prune(int64_t now) {
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        if (now - it->second.windowStart >= m_lockout) {
+            it = m_entries.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // Still full (a flood of fresh keys): start over rather than grow without bound.
+    if (m_entries.size() >= kMaxEntries) m_entries.clear();
+}
+
+PasswordGate::Pass::Pass(PasswordGate& gate) : m_gate(gate) {
+    std::unique_lock lock(m_gate.m_mutex);
+    m_gate.m_wake.wait(lock, [&] { return m_gate.m_free > 0; });
+    --m_gate.m_free;
+}
+
+PasswordGate::Pass::~Pass() {
+    std::lock_guard lock(m_gate.m_mutex);
+    ++m_gate.m_free;
+    m_gate.m_wake.notify_one();
+}
+
+}  // namespace backend
