@@ -55,8 +55,7 @@ bool kx_ClanInfo::GetSplitInfo(const std::vector<std::string>& split) {
                          kInvitationsField, split[kInvitationsField]));
         return false;
     }
-    ID = clanId;
-    m_haveClan = clanId != -1;
+    SetMembership(clanId);
     MyInvitations = std::move(*invitations);
     return true;
 }

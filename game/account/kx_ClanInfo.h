@@ -43,6 +43,12 @@ public:
     std::vector<int> MyInvitations;  // clans that invited the signed-in user
 
     bool haveClan() const { return m_haveClan; }
+    // Sets ID and haveClan together (-1: no clan), for the clan screens that join, found or
+    // leave a clan; sign-in uses GetSplitInfo.
+    void SetMembership(int clanID) {
+        ID = clanID;
+        m_haveClan = clanID != -1;
+    }
     int MembersCount() const { return static_cast<int>(Members.size()); }
 
     // From the sign-in reply split at "|": the clan ID (field 12) and the invitations (field 13).
@@ -54,7 +60,7 @@ public:
 
     // The role of the user with that account ID; Member when not listed.
     ClanMemberRole PlayerRole(int localUserID) const;
-    // The first member with the Leader role, or nullptr.
+    // The first member with the Leader role, or nullptr; valid until Members changes.
     const ClanMember* Leader() const;
     ClanMember* Leader();
 
