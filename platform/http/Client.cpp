@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <deque>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
@@ -69,6 +70,9 @@ struct Client::Impl {
     std::unordered_map<CURL*, std::unique_ptr<Transfer>> transfers;
     // Requests that could not even be set up; they fail at the next poll, like any other.
     std::vector<std::pair<std::weak_ptr<Request>, Reply>> failedEarly;
+    // Completed, waiting for their callbacks; kept here so that a callback that throws delays
+    // the others to the next poll instead of losing them.
+    std::deque<std::pair<std::shared_ptr<Request>, Reply>> ready;
     bool polling = false;
     bool shuttingDown = false;
 
@@ -84,6 +88,12 @@ Client::Client(ClientOptions options) : m_impl(std::make_unique<Impl>()) {
 }
 
 Client::~Client() {
+    // Replies that already arrived are delivered as they are.
+    while (!m_impl->ready.empty()) {
+        auto [request, reply] = std::move(m_impl->ready.front());
+        m_impl->ready.pop_front();
+        request->Complete(std::move(reply));
+    }
     std::vector<std::shared_ptr<Request>> pending;
     for (auto& [easy, transfer] : m_impl->transfers)
         if (auto request = transfer->request.lock()) pending.push_back(std::move(request));
@@ -185,9 +195,13 @@ void Client::Poll() {
     if (impl.polling) return;
     impl.polling = true;
 
-    std::vector<std::pair<std::shared_ptr<Request>, Reply>> completed;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{impl.polling};
+
     for (auto& [weak, reply] : impl.failedEarly)
-        if (auto request = weak.lock()) completed.emplace_back(std::move(request), std::move(reply));
+        if (auto request = weak.lock()) impl.ready.emplace_back(std::move(request), std::move(reply));
     impl.failedEarly.clear();
 
     // Owners that let go or cancelled: abort their transfers before spending more on them.
@@ -209,24 +223,27 @@ void Client::Poll() {
             auto it = impl.transfers.find(easy);
             if (it == impl.transfers.end()) continue;
             if (auto request = it->second->request.lock())
-                completed.emplace_back(std::move(request), impl.Finish(*it->second, result));
+                impl.ready.emplace_back(std::move(request), impl.Finish(*it->second, result));
             impl.Drop(easy);
         }
     }
 
     // Callbacks run last, when the client's own bookkeeping is consistent again.
-    for (auto& [request, reply] : completed) request->Complete(std::move(reply));
-    impl.polling = false;
+    while (!impl.ready.empty()) {
+        auto [request, reply] = std::move(impl.ready.front());
+        impl.ready.pop_front();
+        request->Complete(std::move(reply));
+    }
 }
 
 void Client::Wait(int maxMilliseconds) {
-    if (!m_impl->failedEarly.empty() || m_impl->transfers.empty()) return;
+    if (!m_impl->failedEarly.empty() || !m_impl->ready.empty() || m_impl->transfers.empty()) return;
     int ready = 0;
     curl_multi_poll(m_impl->multi, nullptr, 0, maxMilliseconds < 0 ? 0 : maxMilliseconds, &ready);
 }
 
 size_t Client::ActiveCount() const {
-    return m_impl->transfers.size() + m_impl->failedEarly.size();
+    return m_impl->transfers.size() + m_impl->failedEarly.size() + m_impl->ready.size();
 }
 
 }  // namespace http

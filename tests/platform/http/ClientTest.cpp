@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "platform/http/Client.h"
@@ -246,4 +247,24 @@ TEST(HttpClient, CallbackMayStartTheNextRequest) {
     first->OnDone([&](const http::Request&) { second = client.Get(server.Url("/missing")); });
     ASSERT_TRUE(PollUntil(client, [&] { return second && second->Done(); }));
     EXPECT_EQ(second->GetReply().status, 404);
+}
+
+TEST(HttpClient, ACallbackThatThrowsDoesNotStopTheClient) {
+    TestServer server;
+    http::Client client;
+    auto first = client.Get(server.Url("/hello"));
+    first->OnDone([](const http::Request&) { throw std::runtime_error("owner failed"); });
+    bool thrown = false;
+    for (int i = 0; i < 800 && !first->Done(); ++i) {
+        client.Wait(25);
+        try {
+            client.Poll();
+        } catch (const std::runtime_error&) {
+            thrown = true;
+        }
+    }
+    EXPECT_TRUE(thrown);
+    auto second = client.Get(server.Url("/hello"));
+    ASSERT_TRUE(PollUntil(client, [&] { return second->Done(); }));
+    EXPECT_EQ(second->GetReply().body, "IP|1.0");
 }
