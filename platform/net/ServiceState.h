@@ -1,0 +1,141 @@
+#pragma once
+// Private to the room service: its connections, rooms and the handlers shared by
+// RoomService.cpp (connections, lobby, room membership) and ServiceRoom.cpp (what happens
+// inside a room).
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/net/Protocol.h"
+#include "platform/net/RoomService.h"
+
+namespace net {
+
+struct ServiceMember {
+    int32_t actor = 0;
+    ConnectionId connection = 0;
+    std::string nickname;
+    std::string userId;
+    Table properties;
+};
+
+struct ServiceObject {
+    int32_t owner = 0;  // 0: a room object, controlled by the current master
+    int32_t creator = 0;
+};
+
+// What a joiner is sent after the room state, in the order it happened.
+struct CacheEntry {
+    enum class Kind : uint8_t { Instantiate, Call, SceneDestroy };
+    Kind kind;
+    int32_t viewId;
+    std::vector<uint8_t> bytes;
+};
+
+struct ServiceRoom {
+    std::string name;
+    uint8_t maxPlayers = 0;
+    bool isOpen = true;
+    bool isVisible = true;
+    bool cleanupOnLeave = true;
+    bool publishUserId = false;
+    std::string password;
+    Table properties;
+    std::vector<std::string> lobbyKeys;
+    std::vector<std::string> fixedKeys;
+    std::vector<ServiceMember> members;  // ascending actor numbers
+    int32_t nextActor = 1;
+    int32_t master = 0;
+    std::unordered_map<int32_t, ServiceObject> objects;
+    std::unordered_set<int32_t> destroyedSceneViews;
+    std::vector<CacheEntry> cache;
+    size_t bufferedCalls = 0;
+
+    ServiceMember* FindMember(int32_t actor);
+    bool IsFixedKey(const std::string& key) const;
+    bool IsLobbyKey(const std::string& key) const;
+    bool HasPassword() const { return !password.empty(); }
+    bool IsFull() const { return members.size() >= maxPlayers; }
+};
+
+struct ServiceConnection {
+    ConnectionId id = 0;
+    bool ready = false;  // said hello with a served version
+    double connectedAt = 0;
+    std::string nickname;
+    std::string userId;
+    std::string region;
+    bool inLobby = false;
+    ServiceRoom* room = nullptr;  // non-owning; the room list owns rooms
+    int32_t actor = 0;
+    uint32_t badMessages = 0;
+};
+
+struct RoomService::Impl {
+    Impl(ServiceOutput& output, ServiceSettings settings) : output(output), settings(std::move(settings)) {}
+
+    ServiceOutput& output;
+    ServiceSettings settings;
+    ServiceStats stats;
+    double now = 0;
+    std::unordered_map<ConnectionId, ServiceConnection> connections;
+    std::vector<std::unique_ptr<ServiceRoom>> rooms;  // creation order: the room list's order
+    std::unordered_map<std::string, ServiceRoom*> roomsByName;
+    std::set<ConnectionId> lobby;
+    bool roomListDirty = false;
+    uint64_t generatedNames = 0;
+
+    // --- output (RoomService.cpp)
+    void Send(ConnectionId to, Channel channel, const std::vector<uint8_t>& bytes);
+    void Send(ConnectionId to, Ev ev, std::vector<Value> args);
+    // Encodes once and sends to every member except `except` (0: nobody excepted).
+    void Broadcast(ServiceRoom& room, Ev ev, std::vector<Value> args, int32_t except = 0);
+    void BroadcastBytes(ServiceRoom& room, Channel channel, const std::vector<uint8_t>& bytes,
+                        int32_t except);
+    std::vector<uint8_t> Encode(Ev ev, std::vector<Value> args);
+    // Counts a malformed or forbidden message; closes the connection past the limit.
+    void Bad(ServiceConnection& c, bool malformed, const char* what);
+    void Dropped() { ++stats.dropped; }
+    void CloseConnection(ConnectionId id, DisconnectCause cause, const char* text);
+
+    // --- connections, lobby and membership (RoomService.cpp)
+    void Handle(ServiceConnection& c, const Message& m);
+    void OnHello(ServiceConnection& c, const Message& m);
+    void OnCreateRoom(ServiceConnection& c, const Message& m);
+    void OnJoinRoom(ServiceConnection& c, const Message& m);
+    void OnJoinRandom(ServiceConnection& c, const Message& m);
+    void OnFindFriends(ServiceConnection& c, const Message& m);
+    void Fail(ServiceConnection& c, Op op, OperationError error);
+    void EnterRoom(ServiceConnection& c, ServiceRoom& room);
+    void LeaveRoom(ServiceConnection& c, bool notifyLeaver);
+    void RemoveRoom(ServiceRoom& room);
+    void SendRoomList(ConnectionId to);
+    Value RoomListValue() const;
+    Table PlayerTable(const ServiceRoom& room, const ServiceMember& m) const;
+    // Property values must still fit the codec when nested inside room lists and join states.
+    bool PropertiesFit(const Table& changes) const;
+
+    // --- inside a room (ServiceRoom.cpp)
+    void OnSetRoomProperties(ServiceConnection& c, ServiceRoom& room, const Message& m);
+    void OnSetPlayerProperties(ServiceConnection& c, ServiceRoom& room, const Message& m);
+    void OnSetRoomFlags(ServiceConnection& c, ServiceRoom& room, const Message& m);
+    void OnSetMasterClient(ServiceConnection& c, ServiceRoom& room, const Message& m);
+    void OnRpc(ServiceConnection& c, ServiceRoom& room, const Message& m);
+    void OnInstantiate(ServiceConnection& c, ServiceRoom& room, const Message& m);
+    void OnDestroy(ServiceConnection& c, ServiceRoom& room, const Message& m);
+    void OnStream(ServiceConnection& c, ServiceRoom& room, const Message& m);
+    void OnRaiseEvent(ServiceConnection& c, ServiceRoom& room, const Message& m);
+    // Whether the view exists in the room (a live object, or a scene view not destroyed).
+    bool ViewExists(const ServiceRoom& room, int32_t viewId) const;
+    // The actor whose peer drives the view: its owner while present, otherwise the master.
+    int32_t Controller(ServiceRoom& room, int32_t viewId);
+    void EraseViewFromCache(ServiceRoom& room, int32_t viewId);
+    void RemoveObjectsOf(ServiceRoom& room, int32_t actor);
+    void SetMaster(ServiceRoom& room, int32_t actor);
+};
+
+}  // namespace net

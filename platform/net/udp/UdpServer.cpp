@@ -1,0 +1,146 @@
+#include "platform/net/udp/UdpServer.h"
+
+#include <enet/enet.h>
+
+#include <chrono>
+#include <unordered_map>
+
+#include "platform/core/Log.h"
+#include "platform/net/udp/EnetInit.h"
+
+namespace net {
+
+struct UdpServer::Impl final : ServiceOutput {
+    Impl(UdpServerSettings settings, ServiceSettings serviceSettings)
+        : settings(std::move(settings)), service(*this, std::move(serviceSettings)) {}
+
+    ~Impl() override {
+        if (host) enet_host_destroy(host);
+    }
+
+    UdpServerSettings settings;
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    ENetHost* host = nullptr;
+    ConnectionId nextId = 1;
+    std::unordered_map<ConnectionId, ENetPeer*> peers;
+    RoomService service;
+
+    double Now() const {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+
+    static ConnectionId IdOf(const ENetPeer* peer) {
+        return static_cast<ConnectionId>(reinterpret_cast<uintptr_t>(peer->data));
+    }
+
+    void Send(ConnectionId connection, Channel channel, std::span<const uint8_t> bytes) override {
+        auto it = peers.find(connection);
+        if (it == peers.end()) return;
+        bool reliable = channel == Channel::Reliable;
+        ENetPacket* packet =
+            enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+        if (packet && enet_peer_send(it->second, static_cast<enet_uint8>(channel), packet) != 0) {
+            enet_packet_destroy(packet);
+        }
+    }
+
+    void Close(ConnectionId connection, DisconnectCause cause) override {
+        auto it = peers.find(connection);
+        if (it == peers.end()) return;
+        // After the queued messages (the refusal among them); the service has forgotten the
+        // connection already, so its disconnect event is not passed on.
+        it->second->data = nullptr;
+        enet_peer_disconnect_later(it->second, static_cast<enet_uint32>(cause));
+        peers.erase(it);
+    }
+
+    void Handle(const ENetEvent& event) {
+        switch (event.type) {
+            case ENET_EVENT_TYPE_CONNECT: {
+                ConnectionId id = nextId++;
+                event.peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
+                auto ms = [](double s) { return static_cast<enet_uint32>(s * 1000.0); };
+                enet_peer_timeout(event.peer, 32, ms(settings.link.idleTimeout),
+                                  ms(settings.link.idleTimeout));
+                enet_peer_ping_interval(event.peer, ms(settings.link.keepAliveInterval));
+                peers[id] = event.peer;
+                service.OnConnect(id, Now());
+                break;
+            }
+            case ENET_EVENT_TYPE_RECEIVE: {
+                ConnectionId id = IdOf(event.peer);
+                if (id != 0) {
+                    Channel channel = event.channelID == 0 ? Channel::Reliable : Channel::Unreliable;
+                    service.OnMessage(id, channel, {event.packet->data, event.packet->dataLength}, Now());
+                }
+                enet_packet_destroy(event.packet);
+                break;
+            }
+            case ENET_EVENT_TYPE_DISCONNECT: {
+                ConnectionId id = IdOf(event.peer);
+                event.peer->data = nullptr;
+                if (id != 0) {
+                    peers.erase(id);
+                    service.OnDisconnect(id, Now());
+                }
+                break;
+            }
+            case ENET_EVENT_TYPE_NONE:
+                break;
+        }
+    }
+};
+
+UdpServer::UdpServer(UdpServerSettings settings, ServiceSettings service)
+    : m_impl(std::make_unique<Impl>(std::move(settings), std::move(service))) {}
+
+UdpServer::~UdpServer() = default;
+
+bool UdpServer::Start(std::string& error) {
+    Impl& s = *m_impl;
+    if (!EnsureEnet()) {
+        error = "cannot initialise the UDP layer";
+        return false;
+    }
+    ENetAddress address{};
+    if (enet_address_set_host_ip(&address, s.settings.host.c_str()) != 0 &&
+        enet_address_set_host(&address, s.settings.host.c_str()) != 0) {
+        error = "cannot resolve listen address '" + s.settings.host + "'";
+        return false;
+    }
+    address.port = s.settings.port;
+    size_t peers = std::min<size_t>(s.settings.maxPeers, ENET_PROTOCOL_MAXIMUM_PEER_ID);
+    s.host = enet_host_create(&address, peers, 2, 0, 0);
+    if (!s.host) {
+        error = "cannot listen on " + s.settings.host + ":" + std::to_string(s.settings.port) +
+                " (address in use or not available)";
+        return false;
+    }
+    return true;
+}
+
+uint16_t UdpServer::Port() const {
+    return m_impl->host ? m_impl->host->address.port : 0;
+}
+
+void UdpServer::RunOnce(int timeoutMs) {
+    Impl& s = *m_impl;
+    if (!s.host) return;
+    ENetEvent event;
+    int result = enet_host_service(s.host, &event, static_cast<enet_uint32>(timeoutMs));
+    while (result > 0) {
+        s.Handle(event);
+        result = enet_host_check_events(s.host, &event);
+    }
+    s.service.Tick(s.Now());
+    enet_host_flush(s.host);
+}
+
+RoomService& UdpServer::Service() {
+    return m_impl->service;
+}
+double UdpServer::Now() const {
+    return m_impl->Now();
+}
+
+}  // namespace net

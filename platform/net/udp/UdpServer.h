@@ -1,0 +1,43 @@
+#pragma once
+// The service side of the UDP wire: one ENet host that feeds a RoomService. Single-threaded:
+// whoever owns it calls RunOnce in a loop.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/net/RoomService.h"
+#include "platform/net/udp/UdpClientTransport.h"
+
+namespace net {
+
+struct UdpServerSettings {
+    std::string host = "127.0.0.1";
+    uint16_t port = 0;  // 0: an ephemeral port, see Port()
+    size_t maxPeers = 4000;
+    UdpLinkSettings link;
+};
+
+class UdpServer {
+public:
+    UdpServer(UdpServerSettings settings, ServiceSettings service);
+    ~UdpServer();
+    UdpServer(const UdpServer&) = delete;
+    UdpServer& operator=(const UdpServer&) = delete;
+
+    // Binds the socket; false with a readable reason when that fails.
+    bool Start(std::string& error);
+    uint16_t Port() const;
+    // Waits up to `timeoutMs` for traffic, handles everything that arrived, ticks the service
+    // and sends what it produced.
+    void RunOnce(int timeoutMs);
+    RoomService& Service();
+    // Seconds since the server was made: the service clock.
+    double Now() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace net
