@@ -10,5 +10,6 @@ namespace kxapp {
 inline constexpr int kExitUsage = 2;
 
 void RegisterPlay(CLI::App& app, int& exitCode);
+void RegisterBackend(CLI::App& app, int& exitCode);
 
 }  // namespace kxapp

@@ -136,7 +136,8 @@ bool Server::Start(const Config& input) {
     s.http->Get(R"(/[A-Za-z0-9_]+\.php)", handle);
     s.http->Post(R"(/[A-Za-z0-9_]+\.php)", handle);
     s.http->set_error_handler([log](const httplib::Request& req, httplib::Response& res) {
-        if (res.body.empty()) res.set_content("error: request refused", "text/plain; charset=utf-8");
+        if (!res.body.empty()) return;  // a script's own refusal, logged already
+        res.set_content("error: request refused", "text/plain; charset=utf-8");
         log->Write(req.remote_addr, req.method, req.path, res.status, res.body.size(), 0);
     });
 
