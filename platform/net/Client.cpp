@@ -131,6 +131,7 @@ bool Client::ConnectOffline() {
 void Client::Disconnect() {
     if (m_state == ClientState::Disconnected) return;
     Transport().Disconnect();
+    m_offline = false;
     ClearRoom();
     m_queue.clear();
     m_roomList.clear();

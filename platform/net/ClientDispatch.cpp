@@ -80,7 +80,7 @@ void Client::OnTransportDisconnected(DisconnectCause cause) {
 }
 
 void Client::OnPong(const Message& m) {
-    double now = Transport().Now();
+    double now = Transport().ArrivalTime();
     double rtt = std::max(0.0, now - *m.Arg(arg::PongClientTime).AsDouble());
     double offset = *m.Arg(arg::PongServerTime).AsDouble() + rtt / 2 - now;
     m_rttSamples.push_back(rtt);

@@ -124,7 +124,8 @@ struct HubCore final : ServiceOutput {
     }
 
     void Step(double dt) {
-        now += dt;
+        double end = now + dt;
+        now = end;
         // Everything due from every client, in one arrival order.
         std::vector<std::pair<uint32_t, Packet>> arrivals;
         for (uint32_t i = 0; i < links.size(); ++i) {
@@ -135,19 +136,22 @@ struct HubCore final : ServiceOutput {
         for (auto& [index, p] : arrivals) {
             Link& link = links[index];
             ConnectionId id = p.connection;
+            // The service answers at the moment the message arrived, not at the end of the step.
+            now = p.at;
             if (p.kind == Packet::Kind::Connect) {
                 if (link.connection != id) continue;  // superseded by a newer attempt
-                service.OnConnect(id, now);
+                service.OnConnect(id, p.at);
                 if (link.connection == id && !link.serviceClosed) {
                     Push(link, link.down, id, Packet::Kind::Connect, Channel::Reliable, {});
                 }
             } else if (p.kind == Packet::Kind::Disconnect) {
-                service.OnDisconnect(id, now);
+                service.OnDisconnect(id, p.at);
                 linkOfConnection[id] = UINT32_MAX;
             } else if (link.connection == id && !link.serviceClosed) {
-                service.OnMessage(id, p.channel, p.bytes, now);
+                service.OnMessage(id, p.channel, p.bytes, p.at);
             }
         }
+        now = end;
         service.Tick(now);
     }
 };
@@ -222,6 +226,7 @@ void HubTransport::Poll(const Handlers& handlers) {
                 handlers.connected();
                 break;
             case Packet::Kind::Data:
+                m_arrival = p.at;
                 handlers.received(p.channel, p.bytes);
                 break;
             case Packet::Kind::Disconnect: {

@@ -37,10 +37,12 @@ public:
     void Send(Channel channel, std::span<const uint8_t> bytes) override;
     void Poll(const Handlers& handlers) override;
     double Now() const override;
+    double ArrivalTime() const override { return m_arrival; }
 
 private:
     std::shared_ptr<HubCore> m_core;
     uint32_t m_link;
+    double m_arrival = 0;
 };
 
 class InProcessHub {

@@ -30,6 +30,9 @@ public:
     virtual void Poll(const Handlers& handlers) = 0;
     // Local clock in seconds (monotonic); the client's time sync is measured against it.
     virtual double Now() const = 0;
+    // While `received` runs: the local time the message arrived, which a wire that queues
+    // between polls knows better than Now().
+    virtual double ArrivalTime() const { return Now(); }
 };
 
 // Service side: the host that carries the service's messages to its connections.
