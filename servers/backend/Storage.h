@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -26,8 +27,8 @@ class SqlValue {
 public:
     SqlValue() = default;
     SqlValue(std::nullptr_t) {}
-    SqlValue(int v) : m_value(static_cast<int64_t>(v)) {}
-    SqlValue(int64_t v) : m_value(v) {}
+    template <typename T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>, int> = 0>
+    SqlValue(T v) : m_value(static_cast<int64_t>(v)) {}
     SqlValue(bool v) : m_value(static_cast<int64_t>(v ? 1 : 0)) {}
     SqlValue(std::string v) : m_value(std::move(v)) {}
     SqlValue(std::string_view v) : m_value(std::string(v)) {}
