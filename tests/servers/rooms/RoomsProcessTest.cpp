@@ -1,0 +1,149 @@
+// `kx rooms` as a real process on loopback, with two UDP clients.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "platform/net/Client.h"
+#include "platform/net/udp/UdpClientTransport.h"
+
+namespace {
+
+// Runs `kx rooms` and reads the port it announces.
+class RoomsProcess {
+public:
+    explicit RoomsProcess(const std::string& appVersion) {
+        int out[2];
+        if (pipe(out) != 0) return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            close(out[0]);
+            close(out[1]);
+            execl(KX_BINARY, KX_BINARY, "rooms", "--listen", "127.0.0.1:0", "--app-version",
+                  appVersion.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(out[1]);
+        m_out = out[0];
+        std::string line = ReadLine(10000);
+        auto colon = line.rfind(':', line.find(" ("));
+        if (line.rfind("kx rooms: listening on 127.0.0.1:", 0) == 0 && colon != std::string::npos) {
+            m_port = static_cast<uint16_t>(std::stoi(line.substr(colon + 1)));
+        }
+        m_banner = line;
+    }
+
+    ~RoomsProcess() {
+        if (m_pid > 0 && !m_exited) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        if (m_out >= 0) close(m_out);
+    }
+
+    // Asks the server to stop and returns its exit status (-1 if it would not stop).
+    int Stop() {
+        kill(m_pid, SIGTERM);
+        for (int i = 0; i < 1000; ++i) {
+            int status = 0;
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_exited = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return -1;
+    }
+
+    std::string ReadLine(int timeoutMs) {
+        std::string line;
+        char c = 0;
+        while (true) {
+            pollfd p{m_out, POLLIN, 0};
+            if (poll(&p, 1, timeoutMs) <= 0 || read(m_out, &c, 1) != 1 || c == '\n') return line;
+            line += c;
+        }
+    }
+
+    uint16_t Port() const { return m_port; }
+    const std::string& Banner() const { return m_banner; }
+
+private:
+    pid_t m_pid = -1;
+    int m_out = -1;
+    uint16_t m_port = 0;
+    bool m_exited = false;
+    std::string m_banner;
+};
+
+struct Calls : net::ClientListener {
+    std::vector<net::RemoteCall> calls;
+    std::vector<net::DisconnectCause> disconnects;
+    void OnRemoteCall(const net::RemoteCall& c) override { calls.push_back(c); }
+    void OnDisconnected(net::DisconnectCause cause) override { disconnects.push_back(cause); }
+};
+
+TEST(RoomsProcess, TwoClientsMeetInARoomAndTalk) {
+    RoomsProcess server("e2e-1");
+    ASSERT_NE(server.Port(), 0) << "banner: " << server.Banner();
+
+    auto makeClient = [&](const std::string& name, const std::string& version) {
+        net::ClientSettings settings;
+        settings.appVersion = version;
+        auto client = std::make_unique<net::Client>(
+            std::make_unique<net::UdpClientTransport>("127.0.0.1", server.Port()), settings);
+        client->SetNickname(name);
+        return client;
+    };
+    auto host = makeClient("host", "e2e-1");
+    auto guest = makeClient("guest", "e2e-1");
+    auto stranger = makeClient("stranger", "e2e-0");
+    Calls hostCalls, guestCalls, strangerCalls;
+    host->AddListener(hostCalls);
+    guest->AddListener(guestCalls);
+    stranger->AddListener(strangerCalls);
+
+    auto runUntil = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 5000 && !done(); ++i) {
+            host->Service();
+            guest->Service();
+            stranger->Service();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    };
+
+    host->Connect();
+    guest->Connect();
+    stranger->Connect();
+    ASSERT_TRUE(runUntil([&] { return host->IsConnected() && guest->IsConnected(); }));
+    ASSERT_TRUE(runUntil([&] { return !strangerCalls.disconnects.empty(); }));
+    EXPECT_EQ(strangerCalls.disconnects[0], net::DisconnectCause::InvalidVersion);
+
+    net::RoomOptions options;
+    options.customProperties = net::Table{{"GameMode", "TDM"}};
+    host->CreateRoom("e2e", options);
+    ASSERT_TRUE(runUntil([&] { return host->InRoom(); }));
+    guest->JoinRoom("e2e");
+    ASSERT_TRUE(runUntil([&] { return guest->InRoom() && host->Players().size() == 2; }));
+    EXPECT_EQ(guest->Room()->properties.GetString("GameMode"), "TDM");
+    EXPECT_EQ(guest->MasterActor(), host->LocalActor());
+
+    guest->Rpc(5, "Hello", net::RpcTarget::Others, net::Array{net::Value("from guest")});
+    ASSERT_TRUE(runUntil([&] { return !hostCalls.calls.empty(); }));
+    EXPECT_EQ(hostCalls.calls[0].method, "Hello");
+    EXPECT_EQ(hostCalls.calls[0].info.sender, guest->LocalActor());
+    EXPECT_GT(host->ServerTime(), 0.0);
+
+    guest->Disconnect();
+    host->Disconnect();
+    EXPECT_EQ(server.Stop(), 0);
+}
+
+}  // namespace
