@@ -61,7 +61,6 @@ struct TemplateRef {
     std::string name;
     TemplateRef() = default;
     TemplateRef(std::string value) : name(std::move(value)) {}
-    TemplateRef(const char* value) : name(value) {}
     bool empty() const { return name.empty(); }
     bool operator==(const TemplateRef&) const = default;
 };
