@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 
 namespace eng::content {
 
@@ -281,6 +283,37 @@ bool ReadGradient(const ReadContext& context, const Json& v, core::Gradient* tar
 }
 
 }  // namespace
+
+bool ParseJson(const std::string& text, const std::string& file, Json& out, std::string& error) {
+    try {
+        out = Json::parse(text);
+        return true;
+    } catch (const Json::parse_error& e) {
+        // Line and column, not the byte offset the parser gives.
+        size_t line = 1, column = 1;
+        for (size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
+            if (text[i] == '\n') {
+                ++line;
+                column = 1;
+            } else {
+                ++column;
+            }
+        }
+        std::string what = e.what();
+        if (auto p = what.find("syntax error"); p != std::string::npos) what = what.substr(p);
+        error = file + ": JSON syntax error at line " + std::to_string(line) + ", column " + std::to_string(column) +
+                ": " + what;
+        return false;
+    }
+}
+
+bool LoadJsonFile(const std::string& path, const std::string& file, Json& out, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return Fail(error, file + ": the file could not be read");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return ParseJson(text.str(), file, out, error);
+}
 
 std::string JsonTypeName(const Json& value) {
     switch (value.type()) {

@@ -47,6 +47,11 @@ void WriteValue(const ComponentRegistry& registry, const ValueType& type, const 
 void WriteFields(const ComponentRegistry& registry, const TypeEntry& entry, const void* self, Json& out,
                  RefWriter* refs);
 
+// Parses a content file; a syntax error gives one line with the file, line and column.
+bool ParseJson(const std::string& text, const std::string& file, Json& out, std::string& error);
+// Reads and parses a content file.
+bool LoadJsonFile(const std::string& path, const std::string& file, Json& out, std::string& error);
+
 // "a string", "a number"... for error lines.
 std::string JsonTypeName(const Json& value);
 // "file.json: object 'A/B', component 'Gun', field 'ammo': message" with the empty parts left out.

@@ -1,8 +1,6 @@
 #include "platform/engine/SceneLoader.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "platform/core/Log.h"
 #include "platform/engine/ContentPaths.h"
@@ -12,16 +10,14 @@ namespace eng {
 
 ContentSceneSource::ContentSceneSource(World& world) : m_world(world) {
     const std::filesystem::path file = ContentRoot(world) / "scenes" / "build.json";
-    std::ifstream in(file);
-    if (!in) {
-        core::LogError("scenes/build.json: the build list could not be read from " + file.string());
+    content::Json doc;
+    std::string error;
+    if (!content::LoadJsonFile(file.string(), "scenes/build.json", doc, error)) {
+        core::LogError(error);
         return;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    content::Json doc = content::Json::parse(text.str(), nullptr, false);
     const content::Json* list = doc.is_object() && doc.contains("scenes") ? &doc["scenes"] : nullptr;
-    if (doc.is_discarded() || !list || !list->is_array()) {
+    if (!list || !list->is_array()) {
         core::LogError("scenes/build.json: expected {\"scenes\": [names...]}");
         return;
     }

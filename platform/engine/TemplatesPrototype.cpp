@@ -1,7 +1,5 @@
 #include "platform/engine/TemplatesPrototype.h"
 
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "platform/core/Log.h"
@@ -25,31 +23,6 @@ struct TemplateLibrarySlot {
     std::unique_ptr<TemplateLibrary> library;
 };
 const WorldLocal<TemplateLibrarySlot> kTemplates;
-
-bool ReadFile(const std::filesystem::path& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return true;
-}
-
-std::string SyntaxError(const std::string& file, const Json::parse_error& e, const std::string& text) {
-    // Report line and column, not the byte offset nlohmann gives.
-    size_t line = 1, column = 1;
-    for (size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            column = 1;
-        } else {
-            ++column;
-        }
-    }
-    std::string what = e.what();
-    if (auto p = what.find("syntax error"); p != std::string::npos) what = what.substr(p);
-    return file + ": JSON syntax error at line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + what;
-}
 
 // Checks path references of a file against its scope tables.
 class ScopeRefChecker final : public RefReader {
@@ -344,14 +317,8 @@ std::shared_ptr<const Prototype> TemplateLibrary::CompileScene(const std::string
 std::shared_ptr<const Prototype> TemplateLibrary::Compile(const std::string& name, const std::filesystem::path& file,
                                                           const std::string& displayFile, bool isScene,
                                                           std::string& error) {
-    std::string text;
-    if (!ReadFile(file, text)) return error = displayFile + ": the file could not be read", nullptr;
     auto doc = std::make_shared<Json>();
-    try {
-        *doc = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        return error = SyntaxError(displayFile, e, text), nullptr;
-    }
+    if (!LoadJsonFile(file.string(), displayFile, *doc, error)) return nullptr;
     auto proto = std::make_shared<Prototype>();
     proto->name = name;
     proto->documents.push_back(doc);
