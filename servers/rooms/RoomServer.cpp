@@ -1,5 +1,7 @@
 #include "servers/rooms/RoomServer.h"
 
+#include <time.h>
+
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -37,7 +39,16 @@ struct RoomServer::Impl {
     std::atomic<bool> stop{false};
     mutable std::mutex statsMutex;
     net::ServiceStats stats;
+    double cpuSeconds = 0;
 };
+
+namespace {
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+}  // namespace
 
 RoomServer::RoomServer(RoomServerSettings settings) : m_impl(std::make_unique<Impl>(settings)) {}
 
@@ -54,6 +65,7 @@ bool RoomServer::Start(std::string& error) {
             impl->server.RunOnce(1);
             std::lock_guard lock(impl->statsMutex);
             impl->stats = impl->server.Service().Stats();
+            impl->cpuSeconds = ThreadCpuSeconds();
         }
     });
     return true;
@@ -63,6 +75,11 @@ void RoomServer::Stop() {
     if (!m_impl->thread.joinable()) return;
     m_impl->stop = true;
     m_impl->thread.join();
+}
+
+double RoomServer::CpuSeconds() const {
+    std::lock_guard lock(m_impl->statsMutex);
+    return m_impl->cpuSeconds;
 }
 
 uint16_t RoomServer::Port() const {

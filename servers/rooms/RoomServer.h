@@ -35,6 +35,8 @@ public:
     uint16_t Port() const;
     // A copy of the service's counters as of the last pass of the server loop.
     net::ServiceStats Stats() const;
+    // CPU seconds the server thread has used, as of the last pass of the loop.
+    double CpuSeconds() const;
 
     struct Impl;
 
