@@ -75,6 +75,13 @@ GameObject* Instantiate(const GameObject& original, Vector3 position, Quaternion
     return Instantiate(original, Pose{position, rotation}, parent);
 }
 
+std::string SaveAsTemplate(const GameObject& root) {
+    WorldScope scope(root.world());
+    const ComponentRegistry* registry = root.world().Registry();
+    ComponentRegistry empty;
+    return content::TemplateJsonOf(root, registry ? *registry : empty).dump(2) + "\n";
+}
+
 bool ValidateTemplate(World& world, const std::string& templateName, std::string& error) {
     return content::TemplatesOf(world).Get(templateName, error) != nullptr;
 }

@@ -38,6 +38,10 @@ GameObject* Instantiate(const GameObject& original, Vector3 position, Quaternion
                         Transform* parent = nullptr);
 GameObject* Instantiate(const GameObject& original, std::optional<Pose> pose, Transform* parent);
 
+// The object tree in the template file format (what Instantiate reads back). References inside the
+// tree are written as paths; references out of it are left empty, with a warning.
+std::string SaveAsTemplate(const GameObject& root);
+
 // Parses and checks a template without creating anything (cached like an instantiation).
 bool ValidateTemplate(World& world, const std::string& templateName, std::string& error);
 

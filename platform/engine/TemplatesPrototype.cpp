@@ -548,4 +548,70 @@ std::shared_ptr<Prototype> PrototypeOfObject(const GameObject& original, const C
     return proto;
 }
 
+namespace {
+
+class PathRefs final : public RefWriter {
+public:
+    std::unordered_map<const Object*, std::string> paths;
+    std::string rootName;
+    Json Write(Object* target) override {
+        if (auto it = paths.find(target); it != paths.end()) return it->second.empty() ? Json(".") : Json(it->second);
+        core::LogWarning("Saving '" + rootName + "': a reference to an object outside it is left empty");
+        return Json();
+    }
+};
+
+void CollectPaths(const GameObject& o, const std::string& path, PathRefs& refs) {
+    refs.paths[&o] = path;
+    for (auto& c : o.Components()) refs.paths.emplace(c.get(), path);
+    for (Transform* child : o.transform().children()) {
+        const GameObject& g = child->gameObject();
+        if (!g.IsDestroying()) CollectPaths(g, path.empty() ? g.name() : path + "/" + g.name(), refs);
+    }
+}
+
+Json NodeJson(const GameObject& o, const ComponentRegistry& registry, PathRefs& refs) {
+    Json j = Json::object();
+    j["name"] = o.name();
+    if (o.tag() != "Untagged") j["tag"] = o.tag();
+    if (o.layer() != 0) j["layer"] = o.layer();
+    if (!o.activeSelf()) j["active"] = false;
+    const Transform& t = o.transform();
+    Vector3 p = t.localPosition();
+    WriteValue(registry, ValueTypeOf<Vector3>(), &p, j["position"], nullptr);
+    Quaternion q = t.localRotation();
+    WriteValue(registry, ValueTypeOf<Quaternion>(), &q, j["rotation"], nullptr);
+    Vector3 s = t.localScale();
+    WriteValue(registry, ValueTypeOf<Vector3>(), &s, j["scale"], nullptr);
+    Json comps = Json::array();
+    for (auto& c : o.Components()) {
+        if (c.get() == &t || c->IsDestroying()) continue;
+        const TypeEntry* e = registry.FindType(std::type_index(typeid(*c)));
+        if (!e || !e->isComponent) {
+            core::LogWarning("Saving '" + o.name() + "': a component that is not registered is left out");
+            continue;
+        }
+        Json cj = Json::object();
+        cj["type"] = e->name;
+        if (auto* b = dynamic_cast<const Behaviour*>(c.get()); b && !b->enabled()) cj["enabled"] = false;
+        WriteFields(registry, *e, e->self(c.get()), cj, &refs);
+        comps.push_back(std::move(cj));
+    }
+    if (!comps.empty()) j["components"] = std::move(comps);
+    Json kids = Json::array();
+    for (Transform* child : t.children())
+        if (!child->gameObject().IsDestroying()) kids.push_back(NodeJson(child->gameObject(), registry, refs));
+    if (!kids.empty()) j["children"] = std::move(kids);
+    return j;
+}
+
+}  // namespace
+
+Json TemplateJsonOf(const GameObject& root, const ComponentRegistry& registry) {
+    PathRefs refs;
+    refs.rootName = root.name();
+    CollectPaths(root, "", refs);
+    return NodeJson(root, registry, refs);
+}
+
 }  // namespace eng::content

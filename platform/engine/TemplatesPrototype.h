@@ -95,5 +95,9 @@ bool BuildPrototype(World& world, const Prototype& prototype, Transform* parent,
 // A prototype that copies a live object tree (components through their registered fields).
 std::shared_ptr<Prototype> PrototypeOfObject(const GameObject& original, const ComponentRegistry& registry);
 
+// The live tree in the template file format; references inside it become paths, references out of
+// it are left empty (with a warning).
+Json TemplateJsonOf(const GameObject& root, const ComponentRegistry& registry);
+
 }  // namespace content
 }  // namespace eng

@@ -249,3 +249,24 @@ TEST_F(Content, CloneRemapsInternalReferencesAndKeepsOuterOnes) {
     EXPECT_EQ(copied->tracer->color, Color::red);
     EXPECT_TRUE(copied->awakeSawHand);
 }
+
+TEST_F(Content, SavedTreeLoadsBackAsATemplate) {
+    World world(Options(registry));
+    WorldScope scope(world);
+    GameObject* original = Instantiate("Soldier", Vector3{1, 0, 0}, Quaternion::identity);
+    ASSERT_NE(original, nullptr);
+    original->transform().Find("Rifle")->gameObject().GetComponent<Gun>()->ammo = 4;
+    original->transform().Find("Body")->gameObject().SetActive(false);
+    Write("templates/Saved.json", SaveAsTemplate(*original));
+
+    World fresh(Options(registry));
+    GameObject* loaded = Instantiate(fresh, "Saved", std::nullopt, nullptr);
+    ASSERT_NE(loaded, nullptr);
+    Gun* gun = loaded->transform().Find("Rifle")->gameObject().GetComponent<Gun>();
+    EXPECT_EQ(gun->ammo, 4);
+    EXPECT_EQ(gun->mode, FireMode::Burst);
+    EXPECT_EQ(gun->hand.Get(), loaded->transform().Find("Body/Hand")->gameObject().GetComponent<Hand>());
+    EXPECT_EQ(gun->muzzle.Get(), loaded->transform().Find("Rifle/Muzzle"));
+    EXPECT_FALSE(loaded->transform().Find("Body")->gameObject().activeSelf());
+    EXPECT_EQ(gun->tracer->color, Color::red);
+}
