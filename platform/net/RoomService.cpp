@@ -127,13 +127,18 @@ void RoomService::OnDisconnect(ConnectionId connection, double now) {
 void RoomService::Tick(double now) {
     Impl& s = *m_impl;
     s.now = now;
-    std::vector<ConnectionId> late;
-    for (const auto& [id, c] : s.connections) {
-        if (!c.ready && now - c.connectedAt > s.settings.helloTimeout) late.push_back(id);
+    if (now >= s.nextHelloSweep) {
+        s.nextHelloSweep = now + 0.25;
+        std::vector<ConnectionId> late;
+        for (const auto& [id, c] : s.connections) {
+            if (!c.ready && now - c.connectedAt > s.settings.helloTimeout) late.push_back(id);
+        }
+        for (ConnectionId id : late)
+            s.CloseConnection(id, DisconnectCause::ServerTimeout, "no hello in time");
     }
-    for (ConnectionId id : late) s.CloseConnection(id, DisconnectCause::ServerTimeout, "no hello in time");
-    if (s.roomListDirty) {
+    if (s.roomListDirty && now >= s.nextRoomList) {
         s.roomListDirty = false;
+        s.nextRoomList = now + s.settings.roomListInterval;
         if (!s.lobby.empty()) {
             std::vector<uint8_t> bytes = s.Encode(Ev::RoomList, {s.RoomListValue()});
             for (ConnectionId id : s.lobby) s.Send(id, Channel::Reliable, bytes);

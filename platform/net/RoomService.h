@@ -18,6 +18,8 @@ struct ServiceSettings {
     std::string appVersion;
     // A connection that has not said hello by then is closed.
     double helloTimeout = 10.0;
+    // Lobby members get a changed room list at most this often (seconds).
+    double roomListInterval = 0.25;
     // Malformed or forbidden messages tolerated from one connection before it is closed.
     uint32_t maxBadMessages = 16;
     // Buffered calls and object records kept per room for joiners; further buffered calls are

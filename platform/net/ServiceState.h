@@ -87,6 +87,8 @@ struct RoomService::Impl {
     std::unordered_map<std::string, ServiceRoom*> roomsByName;
     std::set<ConnectionId> lobby;
     bool roomListDirty = false;
+    double nextRoomList = 0;
+    double nextHelloSweep = 0;
     uint64_t generatedNames = 0;
 
     // --- output (RoomService.cpp)

@@ -9,6 +9,9 @@
 
 namespace net {
 
+// State records per second that an observed object sends unless told otherwise.
+inline constexpr double kDefaultSerializationRate = 10.0;
+
 class StreamWriter {
 public:
     StreamWriter& Write(Value value) {
