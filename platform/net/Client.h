@@ -27,6 +27,9 @@
 //    peer's own writes still in flight, in order: read-modify-write increments use them so that
 //    two increments made before the first echo both count.
 //  - SetPaused(true) queues everything that arrives (never drops it) until SetPaused(false).
+//    A listener that pauses inside a callback holds back every message after that one, even
+//    those already received in the same Service() call; ClientSettings::pauseDeliveryOnJoin does
+//    this right after OnJoinedRoom, so a joiner's replayed objects and calls wait for its scene.
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -58,6 +61,9 @@ struct ClientSettings {
     std::string region;
     double pingInterval = 1.0;     // seconds between ping exchanges while connected
     double connectTimeout = 10.0;  // seconds from Connect() to the service's welcome
+    // Pause delivery right after OnJoinedRoom, so that the objects and buffered calls replayed to
+    // a joiner wait (queued) until the scene that will hold them is loaded and resumes delivery.
+    bool pauseDeliveryOnJoin = false;
     CodecLimits limits;
 };
 

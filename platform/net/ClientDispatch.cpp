@@ -220,6 +220,7 @@ void Client::OnJoinedRoomMessage(const Message& m) {
     SetState(ClientState::InRoom);
     if (m_joinOp == Op::CreateRoom) Notify([](ClientListener& l) { l.OnCreatedRoom(); });
     Notify([](ClientListener& l) { l.OnJoinedRoom(); });
+    if (m_settings.pauseDeliveryOnJoin && m_state == ClientState::InRoom) m_paused = true;
 }
 
 void Client::DispatchRoom(const Message& m) {

@@ -254,6 +254,29 @@ TEST_P(RoomSuite, PausedDeliveryQueuesAndResumesInOrder) {
     EXPECT_EQ(b.client.QueuedCount(), 0u);
 }
 
+TEST_P(RoomSuite, PauseOnJoinHoldsTheReplayUntilTheSceneResumes) {
+    Peer& host = InNewRoom("host", "r");
+    int32_t body = host.client.Instantiate("Player", {}, core::Quaternion::identity);
+    host.client.Rpc(body, "Buffered", RpcTarget::OthersBuffered);
+
+    ClientSettings settings;
+    settings.appVersion = kTestVersion;
+    settings.pauseDeliveryOnJoin = true;
+    m_peers.push_back(std::make_unique<Peer>(m_wire->NewTransport(), settings, "late"));
+    Peer& late = *m_peers.back();
+    late.client.Connect();
+    ASSERT_TRUE(RunUntil([&] { return late.client.IsConnected(); }));
+    late.client.JoinRoom("r");
+    ASSERT_TRUE(RunUntil([&] { return late.client.InRoom() && late.client.QueuedCount() == 2; }));
+    EXPECT_TRUE(late.client.IsPaused());
+    EXPECT_TRUE(late.events.created.empty());
+
+    late.client.SetPaused(false);
+    Frame();
+    ASSERT_EQ(late.events.created.size(), 1u);
+    EXPECT_EQ(late.events.CallNames(), std::vector<std::string>{"Buffered"});
+}
+
 TEST_P(RoomSuite, TheServiceStampsTheSenderAndOwnPropertiesOnly) {
     Peer& a = InNewRoom("a", "r");
     Peer& b = Joined("b", "r");
