@@ -304,6 +304,10 @@ bool ParseJson(const std::string& text, const std::string& file, Json& out, std:
         error = file + ": JSON syntax error at line " + std::to_string(line) + ", column " + std::to_string(column) +
                 ": " + what;
         return false;
+    } catch (const Json::exception& e) {
+        // A number too large for a double, for one.
+        error = file + ": " + e.what();
+        return false;
     }
 }
 
@@ -426,11 +430,10 @@ bool ReadValue(const ReadContext& context, const ValueType& type, const Json& v,
                 return true;
             }
             int i[4] = {0, 0, 0, 255};
-            if (v.is_array() && v.size() == 3) {
-                if (!ReadInts(v, {"r", "g", "b"}, 0, 255, i, error, where)) return false;
-            } else if (!ReadInts(v.is_array() ? v : v, {"r", "g", "b", "a"}, 0, 255, i, error, where)) {
-                return false;
-            }
+            bool rgb = v.is_array() && v.size() == 3;  // opaque
+            bool ok = rgb ? ReadInts(v, {"r", "g", "b"}, 0, 255, i, error, where)
+                          : ReadInts(v, {"r", "g", "b", "a"}, 0, 255, i, error, where);
+            if (!ok) return false;
             if (target)
                 *static_cast<core::Color32*>(target) = {static_cast<uint8_t>(i[0]), static_cast<uint8_t>(i[1]),
                                                         static_cast<uint8_t>(i[2]), static_cast<uint8_t>(i[3])};
@@ -575,7 +578,11 @@ void WriteValue(const ComponentRegistry& registry, const ValueType& type, const 
             out = std::isinf(f) ? Json(f > 0 ? "inf" : "-inf") : Json(f);
             return;
         }
-        case ValueKind::Double: out = *static_cast<const double*>(p); return;
+        case ValueKind::Double: {
+            double d = *static_cast<const double*>(p);
+            out = std::isinf(d) ? Json(d > 0 ? "inf" : "-inf") : Json(d);
+            return;
+        }
         case ValueKind::String: out = *static_cast<const std::string*>(p); return;
         case ValueKind::Enum: {
             int64_t v = type.getInt(p);

@@ -15,6 +15,7 @@ World& WorldFor(Transform* parent) { return parent ? parent->world() : World::Cu
 GameObject* BuildOne(World& world, const content::Prototype& proto, std::optional<Pose> pose, Transform* parent,
                      std::string& error) {
     std::vector<GameObject*> roots;
+    Ref<GameObject> root;
     {
         World::ConstructionScope construction(world);
         if (!content::BuildPrototype(world, proto, parent, roots, error)) return nullptr;
@@ -24,9 +25,10 @@ GameObject* BuildOne(World& world, const content::Prototype& proto, std::optiona
             return nullptr;
         }
         if (pose) roots[0]->transform().SetPositionAndRotation(pose->position, pose->rotation);
+        root = roots[0];
     }
-    // The root may have been destroyed by an Awake of its own.
-    return roots[0]->IsDestroying() ? nullptr : roots[0];
+    // An Awake of the copy may have destroyed it again.
+    return root.Get();
 }
 
 }  // namespace

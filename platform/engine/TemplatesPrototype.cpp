@@ -508,10 +508,11 @@ std::shared_ptr<Prototype> PrototypeOfObject(const GameObject& original, const C
         auto& list = parts.emplace_back();
         for (auto& c : o->Components()) {
             if (c.get() == &o->transform() || c->IsDestroying()) continue;
-            const TypeEntry* e = registry.FindType(std::type_index(typeid(*c)));
+            const Component& component = *c;
+            const TypeEntry* e = registry.FindType(std::type_index(typeid(component)));
             if (!e || !e->isComponent) {
                 core::LogWarning(std::string("A component of '") + o->name() + "' (" +
-                                 (*c->TypeName() ? c->TypeName() : typeid(*c).name()) +
+                                 (*c->TypeName() ? c->TypeName() : typeid(component).name()) +
                                  ") is not registered; the copy goes without it");
                 continue;
             }
@@ -586,7 +587,8 @@ Json NodeJson(const GameObject& o, const ComponentRegistry& registry, PathRefs& 
     Json comps = Json::array();
     for (auto& c : o.Components()) {
         if (c.get() == &t || c->IsDestroying()) continue;
-        const TypeEntry* e = registry.FindType(std::type_index(typeid(*c)));
+        const Component& component = *c;
+        const TypeEntry* e = registry.FindType(std::type_index(typeid(component)));
         if (!e || !e->isComponent) {
             core::LogWarning("Saving '" + o.name() + "': a component that is not registered is left out");
             continue;
