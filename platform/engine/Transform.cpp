@@ -8,6 +8,10 @@
 
 namespace eng {
 
+void Transform::Touch() {
+    gameObject().world().NoteTransformChange();
+}
+
 void Transform::SetLocalPosition(Vector3 p) {
     m_localPosition = p;
     Touch();

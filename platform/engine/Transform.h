@@ -71,7 +71,7 @@ private:
     friend class GameObject;
     friend class World;
     void RemoveChild(Transform* child);
-    void Touch() {}
+    void Touch();
 
     Vector3 m_localPosition{};
     Quaternion m_localRotation = Quaternion::identity;

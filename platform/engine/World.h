@@ -135,6 +135,9 @@ public:
     const TimeState& Time() const { return m_time; }
     TimeState& MutableTime() { return m_time; }
     const WorldStats& Stats() const { return m_stats; }
+    // Counts transform edits, so that systems holding poses (physics) can tell when to re-read them.
+    uint64_t TransformVersion() const { return m_transformVersion; }
+    void NoteTransformChange() { ++m_transformVersion; }
     Scheduler& Tasks() { return *m_scheduler; }
 
     // --- systems (created on first AddSystem, in order; driven by the frame loop)
@@ -256,6 +259,7 @@ private:
     int m_sceneGeneration = 0;
     bool m_quit = false;
     bool m_stepping = false;
+    uint64_t m_transformVersion = 0;
 };
 
 // Makes `world` current on this thread (and its log sink) for the scope's lifetime.

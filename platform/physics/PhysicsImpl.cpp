@@ -117,7 +117,7 @@ void PhysicsImpl::Register(Collider& c) {
     } else {
         AddStandalone(p);
     }
-    syncedFrame = ~0ull;
+    syncedVersion = ~0ull;
 }
 
 void PhysicsImpl::Unregister(Collider& c) {
@@ -173,7 +173,7 @@ void PhysicsImpl::Register(Rigidbody& rb) {
         r.children.push_back(p);
     }
     r.shapeDirty = true;
-    syncedFrame = ~0ull;
+    syncedVersion = ~0ull;
 }
 
 void PhysicsImpl::Unregister(Rigidbody& rb) {
@@ -395,14 +395,10 @@ btTransform PhysicsImpl::WorldPose(const ColliderProxy& p) const {
 // ---------------------------------------------------------------- sync
 
 void PhysicsImpl::EnsureSynced() {
-    const auto& t = world.Time();
-    if (syncedFrame == t.frameCount && syncedStep == t.physicsStepCount) return;
-    Sync();
+    if (syncedVersion != world.TransformVersion()) Sync();
 }
 
 void PhysicsImpl::Sync() {
-    syncedFrame = world.Time().frameCount;
-    syncedStep = world.Time().physicsStepCount;
     std::vector<eng::Ref<Collider>> switched;
     for (auto& p : colliders) {
         if (!p->collider) continue;
@@ -420,6 +416,7 @@ void PhysicsImpl::Sync() {
         }
     }
     for (auto& r : bodies) SyncBody(*r);
+    syncedVersion = world.TransformVersion();
 }
 
 void PhysicsImpl::PlaceStandalone(ColliderProxy& p, const btTransform& pose) {
@@ -581,8 +578,7 @@ void PhysicsImpl::Step(double dt) {
     }
     dynamics->stepSimulation(static_cast<btScalar>(dt), 0);
     WriteBack();
-    syncedFrame = world.Time().frameCount;
-    syncedStep = world.Time().physicsStepCount;
+    syncedVersion = world.TransformVersion();  // the poses just written are Bullet's own
     GatherContacts();
     DispatchEvents();
 }
@@ -631,7 +627,9 @@ void PhysicsImpl::GatherContacts() {
             if (!a || !b || a == b) continue;
             auto key = PairKey(*a, *b);
             if (a->isTrigger || b->isTrigger) {
-                if (pt.getDistance() < 0 && !overlaps.count(key)) overlaps[key] = {a, b};
+                // The trigger side first, so that callbacks run in a stable order.
+                if (pt.getDistance() < 0 && !overlaps.count(key))
+                    overlaps[key] = a->isTrigger ? PairState{a, b} : PairState{b, a};
                 continue;
             }
             if (pt.getDistance() > 0.02f) continue;
@@ -711,7 +709,8 @@ void PhysicsImpl::Deliver(const PendingEvent& e) {
                          : e.kind == PendingEvent::TriggerExit ? eng::kHookTriggerExit
                                                                : eng::kHookCollisionEnter;
     for (eng::GameObject* target : targets) {
-        if (target->IsDestroying()) continue;
+        // An object being destroyed or deactivated hears nothing more (its partner still does).
+        if (target->IsDestroying() || !target->activeInHierarchy()) continue;
         std::vector<eng::Ref<eng::Behaviour>> listeners;
         for (auto& c : target->Components())
             if (auto* b = dynamic_cast<eng::Behaviour*>(c.get()); b && (b->HookMask() & bit)) listeners.emplace_back(b);

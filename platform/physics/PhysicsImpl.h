@@ -103,7 +103,7 @@ struct PhysicsImpl {
     std::string layerNames[32];
     uint32_t layerCollides[32];
     std::set<std::pair<uint64_t, uint64_t>> ignoredPairs;
-    uint64_t syncedFrame = ~0ull, syncedStep = ~0ull;
+    uint64_t syncedVersion = ~0ull;  // the world's transform version last pushed into Bullet
     double stepLength = 0.02;
 
     struct PairState {
