@@ -183,11 +183,12 @@ std::optional<Value> DecodeAt(ByteReader& in, const CodecLimits& limits, uint32_
                 std::string key;
                 if (!ReadCount(in, limits.maxStringBytes, keySize) || !in.Bytes(keySize, key))
                     return std::nullopt;
-                // A repeated key would make the meaning depend on decoder order: refuse it.
-                if (t.Contains(key)) return std::nullopt;
+                // Keys come in ascending order, as the encoder writes them: a repeated or
+                // unordered key is refused, and building the table stays linear.
+                if (!t.Empty() && !(t.KeyAt(t.Size() - 1) < key)) return std::nullopt;
                 auto v = DecodeAt(in, limits, depth + 1);
                 if (!v) return std::nullopt;
-                t.Set(std::move(key), std::move(*v));
+                t.Append(std::move(key), std::move(*v));
             }
             return Value(std::move(t));
         }

@@ -180,9 +180,6 @@ const MessageSpec kMessages[] = {
     {C(Ev::FriendsResult), "FriendsResult", K, R, kFriendsResult},
 };
 
-// The whole message may not exceed this; ENet and the hub pass it in one piece.
-constexpr size_t kMaxMessageBytes = 1u << 20;
-
 bool ArgFits(const ArgSpec& spec, const Value& v) {
     if (v.IsNil()) return spec.optional;
     if (spec.type == VT::Nil) return true;

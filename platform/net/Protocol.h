@@ -14,6 +14,9 @@
 
 namespace net {
 
+// No message may be longer; the wires refuse to assemble longer packets.
+inline constexpr size_t kMaxMessageBytes = 1u << 20;
+
 // Bumped whenever a message changes shape; a client of another protocol is refused at connect.
 inline constexpr int32_t kProtocolVersion = 1;
 

@@ -74,6 +74,12 @@ void Table::Set(std::string key, Value value) {
     m_values.insert(m_values.begin() + static_cast<std::ptrdiff_t>(i), std::move(value));
 }
 
+void Table::Append(std::string key, Value value) {
+    if (!m_keys.empty() && !(m_keys.back() < key)) return;
+    m_keys.push_back(std::move(key));
+    m_values.push_back(std::move(value));
+}
+
 bool Table::Erase(std::string_view key) {
     size_t i = LowerBound(key);
     if (i >= m_keys.size() || m_keys[i] != key) return false;

@@ -53,6 +53,8 @@ public:
     const Value* Find(std::string_view key) const;
     Value* Find(std::string_view key);
     void Set(std::string key, Value value);
+    // Adds a key greater than every key present (the decoder's fast path); ignored otherwise.
+    void Append(std::string key, Value value);
     bool Erase(std::string_view key);
     void Clear();
 

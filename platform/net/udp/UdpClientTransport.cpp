@@ -88,6 +88,7 @@ void UdpClientTransport::Connect() {
         s.failedToStart = true;
         return;
     }
+    s.enetHost->maximumPacketSize = kMaxMessageBytes;
     s.peer = enet_host_connect(s.enetHost, &address, 2, 0);
     if (!s.peer) {
         s.Close();

@@ -111,6 +111,7 @@ bool UdpServer::Start(std::string& error) {
     address.port = s.settings.port;
     size_t peers = std::min<size_t>(s.settings.maxPeers, ENET_PROTOCOL_MAXIMUM_PEER_ID);
     s.host = enet_host_create(&address, peers, 2, 0, 0);
+    if (s.host) s.host->maximumPacketSize = kMaxMessageBytes;
     if (!s.host) {
         error = "cannot listen on " + s.settings.host + ":" + std::to_string(s.settings.port) +
                 " (address in use or not available)";

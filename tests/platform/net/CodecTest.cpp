@@ -78,6 +78,7 @@ TEST(Codec, MalformedInputFailsCleanly) {
          }()},
         {"array count beyond the bytes", Bytes({A, 0xff, 0xff, 0x03, 0})},
         {"table with repeated key", Bytes({T, 2, 1, 'k', 0, 1, 'k', 0})},
+        {"table keys out of order", Bytes({T, 2, 1, 'b', 0, 1, 'a', 0})},
         {"table value missing", Bytes({T, 1, 1, 'k'})},
         {"nesting too deep", Bytes({A, 1, A, 1, A, 1, A, 1, A, 1, A, 1, A, 1, A, 1, A, 0})},
         {"trailing bytes", Bytes({Tag(ValueType::Nil), 0})},
