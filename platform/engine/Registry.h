@@ -9,7 +9,7 @@
 //   reg.Enum<GunType>("GunType", {{"Shotgun", GunType::Shotgun}, {"Rifle", GunType::Rifle}});
 //   reg.Asset<GameData>("GameData").Field("weapons", &GameData::weapons);
 //
-// Field types: bool, integers, float, double, std::string, registered enums, the core math types,
+// Field and Property types: bool, integers, float, double, std::string, registered enums, the core math types,
 // AnimationCurve, Gradient, std::vector and std::map<std::string, ...> of those, registered structs,
 // Ref<GameObject>, Ref<T> for a component T, TemplateRef and AssetId. Anything else goes through
 // Custom(name, reader, writer). The JSON side lives in the .cpp files; this header stays light.
@@ -111,6 +111,10 @@ struct FieldInfo {
     std::function<void*(void* self)> access;
     std::function<bool(void* self, const nlohmann::json& value, std::string& error)> read;  // custom
     std::function<void(const void* self, nlohmann::json& out)> write;                      // custom
+    // Properties: the value goes through a scratch value of `type` and the setter/getter.
+    std::function<std::shared_ptr<void>()> makeValue;
+    std::function<void(void* self, const void* value)> set;
+    std::function<void(const void* self, void* value)> get;
 };
 
 // A registered component or struct type.
@@ -155,6 +159,24 @@ public:
         f.type = &content::ValueTypeOf<std::remove_cv_t<M>>();
         f.access = [member](void* self) -> void* {
             return static_cast<void*>(&(static_cast<C&>(*static_cast<T*>(self)).*member));
+        };
+        AddField(std::move(f));
+        return *this;
+    }
+
+    // A value set and read through accessors (when setting it must do more than store it):
+    //   .Property<Vector3>("size", &BoxCollider::size, &BoxCollider::SetSize)
+    template <typename V, typename Getter, typename Setter>
+    TypeBuilder& Property(std::string name, Getter getter, Setter setter) {
+        FieldInfo f;
+        f.name = std::move(name);
+        f.type = &content::ValueTypeOf<V>();
+        f.makeValue = []() -> std::shared_ptr<void> { return std::make_shared<V>(); };
+        f.set = [setter](void* self, const void* value) {
+            std::invoke(setter, *static_cast<T*>(self), *static_cast<const V*>(value));
+        };
+        f.get = [getter](const void* self, void* value) {
+            *static_cast<V*>(value) = std::invoke(getter, *static_cast<const T*>(self));
         };
         AddField(std::move(f));
         return *this;
@@ -260,6 +282,11 @@ TypeBuilder<T>& TypeBuilder<T>::Base() {
         auto toBase = [](void* self) -> void* { return static_cast<void*>(static_cast<B*>(static_cast<T*>(self))); };
         if (bf.access) {
             f.access = [inner = bf.access, toBase](void* self) { return inner(toBase(self)); };
+        } else if (bf.set) {
+            f.set = [inner = bf.set, toBase](void* self, const void* v) { inner(toBase(self), v); };
+            f.get = [inner = bf.get](const void* self, void* v) {
+                inner(static_cast<const B*>(static_cast<const T*>(self)), v);
+            };
         } else {
             f.read = [inner = bf.read, toBase](void* self, const nlohmann::json& v, std::string& e) {
                 return inner(toBase(self), v, e);

@@ -509,7 +509,11 @@ bool ReadValue(const ReadContext& context, const ValueType& type, const Json& v,
 bool ReadField(const ReadContext& context, const TypeEntry& entry, const FieldInfo& field, const Json& value,
                void* self, std::string& error, std::string& where) {
     bool ok = true;
-    if (field.type) {
+    if (field.set) {
+        std::shared_ptr<void> scratch = self ? field.makeValue() : nullptr;
+        ok = ReadValue(context, *field.type, value, scratch.get(), error, where);
+        if (ok && self) field.set(self, scratch.get());
+    } else if (field.type) {
         ok = ReadValue(context, *field.type, value, self ? field.access(self) : nullptr, error, where);
     } else if (self) {
         ok = field.read(self, value, error);
@@ -695,7 +699,11 @@ void WriteValue(const ComponentRegistry& registry, const ValueType& type, const 
 void WriteFields(const ComponentRegistry& registry, const TypeEntry& entry, const void* self, Json& out, RefWriter* refs) {
     for (const FieldInfo& f : entry.fields) {
         Json& slot = out[f.name];
-        if (f.type) {
+        if (f.get) {
+            std::shared_ptr<void> value = f.makeValue();
+            f.get(self, value.get());
+            WriteValue(registry, *f.type, value.get(), slot, refs);
+        } else if (f.type) {
             WriteValue(registry, *f.type, f.access(const_cast<void*>(self)), slot, refs);
         } else if (f.write) {
             f.write(self, slot);

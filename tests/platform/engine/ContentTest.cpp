@@ -26,6 +26,11 @@ struct Hand : Behaviour {
 
 struct Tracer : Behaviour {
     Color color = Color::white;
+    float Width() const { return m_width; }
+    void SetWidth(float w) { m_width = w < 0 ? 0 : w; }  // a setter that does more than store
+
+private:
+    float m_width = 1;
 };
 
 struct Gun : Behaviour {
@@ -50,7 +55,7 @@ std::shared_ptr<ComponentRegistry> MakeRegistry() {
     reg->Struct<Ballistics>("Ballistics").Field("drop", &Ballistics::drop).Field("ranges", &Ballistics::ranges);
     reg->Component<Health>("Health").Field("max", &Health::max);
     reg->Component<Hand>("Hand").Field("grip", &Hand::grip).Field("owner", &Hand::owner);
-    reg->Component<Tracer>("Tracer").Field("color", &Tracer::color);
+    reg->Component<Tracer>("Tracer").Field("color", &Tracer::color).Property<float>("width", &Tracer::Width, &Tracer::SetWidth);
     reg->Component<Gun>("Gun")
         .Field("ammo", &Gun::ammo)
         .Field("mode", &Gun::mode)
@@ -71,7 +76,7 @@ constexpr const char* kGun = R"({
   "name": "Gun",
   "components": [{"type": "Gun", "ammo": 10, "mode": "Burst", "muzzle": "Muzzle", "body": ".",
                   "tracer": "Muzzle", "ballistics": {"drop": 0.5, "ranges": [10, 20]}, "sound": "gun_shot"}],
-  "children": [{"name": "Muzzle", "position": [0, 0, 1], "components": [{"type": "Tracer"}]}]
+  "children": [{"name": "Muzzle", "position": [0, 0, 1], "components": [{"type": "Tracer", "width": -2}]}]
 })";
 
 constexpr const char* kSoldier = R"({
@@ -124,6 +129,7 @@ TEST_F(Content, TemplateWithNestedTemplateResolvesReferencesPerInstance) {
         EXPECT_EQ(gun->muzzle.Get(), rifle->Find("Muzzle"));
         EXPECT_EQ(gun->tracer.Get(), rifle->Find("Muzzle")->gameObject().GetComponent<Tracer>());
         EXPECT_EQ(gun->tracer->color, Color::red);
+        EXPECT_EQ(gun->tracer->Width(), 0.0f);
         EXPECT_EQ(s->transform().Find("Body/Hand")->gameObject().GetComponent<Hand>()->owner.Get(), s);
         // Built inside one construction scope: Awake already sees the filled-in hand.
         EXPECT_TRUE(gun->awakeSawHand);
@@ -165,6 +171,8 @@ TEST_F(Content, BadContentFailsWithOneLineAndCreatesNothing) {
          {"'Bad'", "field 'hand'", "no component"}},
         {"unknown enum name", R"({"name": "Bad", "components": [{"type": "Gun", "mode": "Laser"}]})",
          {"field 'mode'", "unknown value 'Laser' of enum FireMode"}},
+        {"property of the wrong type", R"({"name": "Bad", "components": [{"type": "Tracer", "width": [1]}]})",
+         {"'Tracer'", "field 'width'", "expected a number, got an array"}},
         {"unknown template", R"({"name": "Bad", "children": [{"template": "Missing"}]})", {"'Bad'", "unknown template 'Missing'"}},
         {"error inside a nested template", R"({"name": "Bad", "children": [{"template": "Broken"}]})",
          {"templates/Broken.json", "field 'ammo'"}},
@@ -233,6 +241,7 @@ TEST_F(Content, CloneRemapsInternalReferencesAndKeepsOuterOnes) {
     gun->body = &outsider;  // points out of the copied tree
     gun->ammo = 3;          // a run-time change, not the template's value
     gun->SetEnabled(false);
+    gun->tracer->SetWidth(1.5f);
 
     GameObject* copy = Instantiate(*original);
     ASSERT_NE(copy, nullptr);
@@ -247,6 +256,7 @@ TEST_F(Content, CloneRemapsInternalReferencesAndKeepsOuterOnes) {
     EXPECT_EQ(copied->body.Get(), &outsider);
     EXPECT_EQ(copied->ballistics.ranges, gun->ballistics.ranges);
     EXPECT_EQ(copied->tracer->color, Color::red);
+    EXPECT_EQ(copied->tracer->Width(), 1.5f);
     EXPECT_TRUE(copied->awakeSawHand);
 }
 
