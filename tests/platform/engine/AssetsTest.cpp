@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/engine/Assets.h"
+#include "platform/engine/ContentPaths.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/GameObject.h"
 #include "tests/platform/engine/ContentFixture.h"
@@ -133,4 +134,19 @@ TEST_F(AssetsFixture, BadAssetGivesOneLineNamingFileAndField) {
     EXPECT_NE(errors[1].find("assets/Missing.json"), std::string::npos);
     EXPECT_NE(errors[2].find("unknown template 'NoSuchTemplate'"), std::string::npos);
     EXPECT_FALSE(Assets::IsLoaded("Bad"));
+}
+
+TEST_F(AssetsFixture, ContentRootComesFromOptionsThenEnvironmentThenTheTree) {
+    WorldOptions options;
+    options.contentRoot = root / "content";
+    EXPECT_EQ(ResolveContentRoot(options), root / "content");
+    options.contentRoot.clear();
+    const char* previous = std::getenv("KX_CONTENT");
+    const std::string saved = previous ? previous : "";
+    ::setenv("KX_CONTENT", (root / "elsewhere").c_str(), 1);
+    EXPECT_EQ(ResolveContentRoot(options), root / "elsewhere");
+    ::unsetenv("KX_CONTENT");
+    // The test binary lives under the build tree, below the repository's content/.
+    EXPECT_TRUE(std::filesystem::is_directory(ResolveContentRoot(options) / "scenes"));
+    if (previous) ::setenv("KX_CONTENT", saved.c_str(), 1);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/engine/SceneLoader.h"
 #include "platform/engine/Templates.h"
 #include "tests/platform/engine/ContentFixture.h"
@@ -44,6 +46,7 @@ struct Gun : Behaviour {
     std::string label;
     Vector3 offset;
     AssetId sound;
+    int caliberMm = 0;  // written "9mm" in content, through a custom field
     bool awakeSawHand = false;
     void Awake() override { awakeSawHand = hand && hand->grip == 7; }
 };
@@ -66,7 +69,19 @@ std::shared_ptr<ComponentRegistry> MakeRegistry() {
         .Field("ballistics", &Gun::ballistics)
         .Field("label", &Gun::label)
         .Field("offset", &Gun::offset)
-        .Field("sound", &Gun::sound);
+        .Field("sound", &Gun::sound)
+        .Custom(
+            "caliber",
+            [](Gun& g, const nlohmann::json& v, std::string& error) {
+                std::string text = v.is_string() ? v.get<std::string>() : std::string();
+                if (text.size() < 3 || text.substr(text.size() - 2) != "mm" || !std::isdigit(text[0])) {
+                    error = "expected a calibre such as \"9mm\"";
+                    return false;
+                }
+                g.caliberMm = std::stoi(text);
+                return true;
+            },
+            [](const Gun& g, nlohmann::json& out) { out = std::to_string(g.caliberMm) + "mm"; });
     return reg;
 }
 
@@ -75,7 +90,8 @@ std::shared_ptr<ComponentRegistry> MakeRegistry() {
 constexpr const char* kGun = R"({
   "name": "Gun",
   "components": [{"type": "Gun", "ammo": 10, "mode": "Burst", "muzzle": "Muzzle", "body": ".",
-                  "tracer": "Muzzle", "ballistics": {"drop": 0.5, "ranges": [10, 20]}, "sound": "gun_shot"}],
+                  "tracer": "Muzzle", "ballistics": {"drop": 0.5, "ranges": [10, 20]}, "sound": "gun_shot",
+                  "caliber": "9mm"}],
   "children": [{"name": "Muzzle", "position": [0, 0, 1], "components": [{"type": "Tracer", "width": -2}]}]
 })";
 
@@ -123,6 +139,7 @@ TEST_F(Content, TemplateWithNestedTemplateResolvesReferencesPerInstance) {
         EXPECT_EQ(gun->mode, FireMode::Burst);
         EXPECT_EQ(gun->ballistics.ranges, (std::vector<int>{10, 20}));
         EXPECT_EQ(gun->sound, AssetId("gun_shot"));
+        EXPECT_EQ(gun->caliberMm, 9);
         // A reference to a sibling of the nested template, and references inside it.
         EXPECT_EQ(gun->hand.Get(), s->transform().Find("Body/Hand")->gameObject().GetComponent<Hand>());
         EXPECT_EQ(gun->body.Get(), &rifle->gameObject());
@@ -176,6 +193,9 @@ TEST_F(Content, BadContentFailsWithOneLineAndCreatesNothing) {
         {"unknown template", R"({"name": "Bad", "children": [{"template": "Missing"}]})", {"'Bad'", "unknown template 'Missing'"}},
         {"error inside a nested template", R"({"name": "Bad", "children": [{"template": "Broken"}]})",
          {"templates/Broken.json", "field 'ammo'"}},
+        {"custom field refuses", R"({"name": "Bad", "components": [{"type": "Gun", "caliber": "big"}]})",
+         {"'Gun'", "field 'caliber'", "expected a calibre"}},
+        {"template nesting itself", R"({"name": "Bad", "children": [{"template": "Bad"}]})", {"nests itself"}},
         {"bad override path", R"({"name": "Bad", "children": [{"template": "Gun", "overrides": {"Barrel": []}}]})",
          {"overrides", "no object 'Barrel'"}},
     };
@@ -255,6 +275,7 @@ TEST_F(Content, CloneRemapsInternalReferencesAndKeepsOuterOnes) {
     EXPECT_EQ(copied->muzzle.Get(), copy->transform().Find("Rifle/Muzzle"));
     EXPECT_EQ(copied->body.Get(), &outsider);
     EXPECT_EQ(copied->ballistics.ranges, gun->ballistics.ranges);
+    EXPECT_EQ(copied->caliberMm, 9);
     EXPECT_EQ(copied->tracer->color, Color::red);
     EXPECT_EQ(copied->tracer->Width(), 1.5f);
     EXPECT_TRUE(copied->awakeSawHand);
