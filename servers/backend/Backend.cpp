@@ -48,6 +48,19 @@ constexpr std::array<Route, 15> kRoutes = {{
     {"kx_Activate", "GET", ActivateScript},
 }};
 
+// Writes that only touch rows (no password hashing, no mail) and may share a transaction.
+bool IsQuickWrite(std::string_view script, const Form& form) {
+    if (script == "kx_DataBase" || script == "kx_Shop" || script == "kx_Ban") return true;
+    const std::string& type = form.Get("type");
+    if (script == "kx_Support") return type == "1" || type == "4" || type == "5";
+    if (script == "kx_Clan") {
+        for (const char* read : {"0", "1", "2", "4", "6", "9", "15"})
+            if (type == read) return false;
+        return true;
+    }
+    return false;
+}
+
 int64_t SystemNow() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
@@ -263,13 +276,28 @@ ScriptReply Backend::Handle(const ScriptRequest& request) {
     Services services{m_state->config, *m_state->storage, m_state->throttle, m_state->outbox, m_state->passwords,
                       m_state->now};
     Context ctx{services, *form, request.remoteAddr};
-    try {
-        Reply reply = route->handler(ctx);
-        return {reply.status, std::move(reply.body)};
-    } catch (const StorageError& e) {
-        core::LogError(core::Format("backend: {0} failed in storage: {1}", request.script, e.what()));
+    Reply reply;
+    std::string failure;
+    auto run = [&] {
+        try {
+            reply = route->handler(ctx);
+        } catch (const StorageError& e) {
+            failure = e.what();
+        }
+    };
+    // Quick writes share transactions (no password hashing runs inside them).
+    bool committed = true;
+    if (IsQuickWrite(request.script, *form)) {
+        committed = m_state->storage->RunBatched(run);
+    } else {
+        run();
+    }
+    if (!committed || !failure.empty()) {
+        core::LogError(core::Format("backend: {0} failed in storage: {1}", request.script,
+                                    failure.empty() ? "commit failed" : failure));
         return {500, "error: storage failure"};
     }
+    return {reply.status, std::move(reply.body)};
 }
 
 }  // namespace backend

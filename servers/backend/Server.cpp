@@ -1,6 +1,7 @@
 #include "servers/backend/Server.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <cstdio>
@@ -49,6 +50,17 @@ private:
     std::mutex m_mutex;
 };
 
+// The library listens with a backlog of 5, which drops connections when many clients connect
+// at once; listen() again on the bound socket widens it.
+template <typename Base>
+class WideListener : public Base {
+public:
+    using Base::Base;
+    void WidenBacklog(int backlog) { ::listen(this->svr_sock_, backlog); }
+};
+using PlainServer = WideListener<httplib::Server>;
+using TlsServer = WideListener<httplib::SSLServer>;
+
 // Only "/<name>.php" with a plain script name is routed.
 std::string ScriptName(const std::string& path) {
     if (path.size() < 6 || path[0] != '/' || path.compare(path.size() - 4, 4, ".php") != 0) return {};
@@ -94,14 +106,14 @@ bool Server::Start(const Config& input) {
         core::LogWarning("backend: listening beyond loopback without TLS; passwords cross the network in the clear");
     s.tls = !s.config.tlsCert.empty();
     if (s.tls) {
-        auto ssl = std::make_unique<httplib::SSLServer>(s.config.tlsCert.c_str(), s.config.tlsKey.c_str());
+        auto ssl = std::make_unique<TlsServer>(s.config.tlsCert.c_str(), s.config.tlsKey.c_str());
         if (!ssl->is_valid()) {
             s.error = "cannot load TLS certificate or key";
             return false;
         }
         s.http = std::move(ssl);
     } else {
-        s.http = std::make_unique<httplib::Server>();
+        s.http = std::make_unique<PlainServer>();
     }
     s.accessLog = std::make_unique<AccessLog>(s.config.accessLog);
     const int threads = s.config.threads;
@@ -110,6 +122,7 @@ bool Server::Start(const Config& input) {
     s.http->set_read_timeout(10, 0);
     s.http->set_write_timeout(10, 0);
     s.http->set_keep_alive_max_count(1000);
+    s.http->set_tcp_nodelay(true);  // small replies: no waiting for delayed acknowledgements
 
     State* state = &s;
     AccessLog* log = s.accessLog.get();
@@ -149,6 +162,11 @@ bool Server::Start(const Config& input) {
     if (s.port <= 0) {
         s.error = core::Format("cannot listen on {0}:{1}", s.config.listen, s.config.port);
         return false;
+    }
+    if (s.tls) {
+        static_cast<TlsServer&>(*s.http).WidenBacklog(1024);
+    } else {
+        static_cast<PlainServer&>(*s.http).WidenBacklog(1024);
     }
     s.config.port = s.port;
     if (s.config.publicUrl.empty()) s.config.publicUrl = BaseUrl();

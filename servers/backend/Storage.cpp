@@ -24,7 +24,15 @@ Storage::Lease::~Lease() {
     if (m_connection) m_owner->Release(std::move(m_connection));
 }
 
+namespace {
+// Set on the batch writer's thread while it runs a job.
+thread_local Connection* t_batchConnection = nullptr;
+}  // namespace
+
+void SetBatchConnection(Connection* connection) { t_batchConnection = connection; }
+
 Storage::Lease Storage::Acquire() {
+    if (t_batchConnection) return Lease(*t_batchConnection);
     std::unique_lock lock(m_mutex);
     while (true) {
         if (!m_idle.empty()) {

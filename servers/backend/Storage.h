@@ -5,6 +5,7 @@
 // the script dispatcher, which rolls the transaction back and answers with a refusal.
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -99,21 +100,32 @@ public:
     class Lease {
     public:
         Lease(Storage& owner, std::unique_ptr<Connection> connection)
-            : m_owner(&owner), m_connection(std::move(connection)) {}
+            : m_owner(&owner), m_connection(std::move(connection)), m_borrowed(m_connection.get()) {}
+        // A connection that stays with its owner (the batch writer's).
+        explicit Lease(Connection& borrowed) : m_borrowed(&borrowed) {}
         Lease(Lease&& other) noexcept = default;
         Lease& operator=(Lease&&) = delete;
         ~Lease();
-        Connection& operator*() { return *m_connection; }
-        Connection* operator->() { return m_connection.get(); }
+        Connection& operator*() { return *m_borrowed; }
+        Connection* operator->() { return m_borrowed; }
 
     private:
-        Storage* m_owner;
+        Storage* m_owner = nullptr;
         std::unique_ptr<Connection> m_connection;
+        Connection* m_borrowed = nullptr;
     };
 
     // A pooled connection; blocks while all are in use. Throws StorageError when a new
-    // connection cannot be opened.
+    // connection cannot be opened. Inside a batched job it is the batch's connection.
     Lease Acquire();
+
+    // Runs job inside a shared write transaction together with other concurrent jobs, each in
+    // its own savepoint, and returns once that transaction committed (false: it failed and the
+    // job's changes are gone). Storages without batching run the job directly.
+    virtual bool RunBatched(const std::function<void()>& job) {
+        job();
+        return true;
+    }
 
 protected:
     explicit Storage(size_t poolSize) : m_poolSize(poolSize) {}
