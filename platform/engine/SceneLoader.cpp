@@ -32,6 +32,9 @@ ContentSceneSource::ContentSceneSource(World& world) : m_world(world) {
     m_scenes = std::move(names);
 }
 
+ContentSceneSource::ContentSceneSource(World& world, std::vector<std::string> scenes)
+    : m_world(world), m_scenes(std::move(scenes)) {}
+
 bool ContentSceneSource::Has(const std::string& name) const {
     return std::find(m_scenes.begin(), m_scenes.end(), name) != m_scenes.end();
 }

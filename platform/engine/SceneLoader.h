@@ -13,6 +13,8 @@ class ContentSceneSource final : public SceneSource {
 public:
     // Reads the build list of the world's content root; a bad list logs one error and is empty.
     explicit ContentSceneSource(World& world);
+    // The given scene files in this order, whether or not the build list names them (tests, tools).
+    ContentSceneSource(World& world, std::vector<std::string> scenes);
 
     bool Has(const std::string& name) const override;
     std::string NameOfIndex(int index) const override;

@@ -240,6 +240,12 @@ TEST_F(Content, SceneFromBuildListKeepsPersistentObjects) {
     EXPECT_EQ(sign->body.Get(), world.Find("Tree/Branch"));
     EXPECT_EQ(sign->hand.Get(), world.Find("Guard2/Body/Hand")->GetComponent<Hand>());
 
+    // Scene files outside the build list, for tests and tools.
+    ContentSceneSource chosen(world, {"Broken", "Camp"});
+    EXPECT_EQ(chosen.IndexOfName("Camp"), 1);
+    std::string error;
+    EXPECT_FALSE(chosen.Validate("Field", error));
+
     // A broken scene is refused before anything is unloaded.
     auto& log = world.CaptureLog();
     size_t before = world.RootObjects().size();
