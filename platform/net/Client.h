@@ -265,8 +265,13 @@ public:
     // Returns the new view id, or 0 when not sent. Room objects: master only, owned by the room.
     int32_t Instantiate(const std::string& templateName, core::Vector3 position, core::Quaternion rotation,
                         Array data = {}, bool roomObject = false);
+    // The owner (or, for room objects, scene views and departed owners, the master) may destroy.
     bool Destroy(int32_t viewId);
+    // Only for views IsMine() says this peer drives; others' records would be dropped anyway.
     bool SendStream(int32_t viewId, Array data);
+    // A custom event to a receiver group, or to the listed actors when the list is not empty.
+    // Unlike calls there is no local copy: with All (or the own actor listed) the sender gets
+    // OnEvent back through the service, in order with everything else.
     bool RaiseEvent(uint8_t code, Value content, EventReceivers receivers = EventReceivers::Others,
                     const std::vector<int32_t>& targetActors = {});
     // Networked objects known in the room, by view id (scene views are not listed).
