@@ -133,3 +133,18 @@ TEST_F(Dispatcher, DisablingDuringAPassSkipsNobodyAndCallsNobodyTwice) {
     world.Step(0.0625);
     EXPECT_EQ(trace, (std::vector<std::string>{"a", "c", "b"}));
 }
+
+#include "game/core/kx_UtilityHelper.h"
+
+TEST(UtilityHelper, CursorStateOnDesktopAndPhone) {
+    for (bool mobile : {false, true}) {
+        World world({.name = "cursor", .isMobile = mobile, .echoToConsole = false});
+        WorldScope scope(world);
+        EXPECT_EQ(kx_UtilityHelper::isMobile(), mobile);
+        kx_UtilityHelper::LockCursor(true);
+        EXPECT_TRUE(kx_UtilityHelper::GetCursorState());
+        kx_UtilityHelper::LockCursor(false);
+        EXPECT_EQ(kx_UtilityHelper::GetCursorState(), mobile);  // the phone reports it locked at all times
+        EXPECT_FALSE(kx_UtilityHelper::LoadLevel("NoSuchScene"));
+    }
+}
