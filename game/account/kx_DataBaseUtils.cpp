@@ -7,6 +7,7 @@
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
+#include "platform/engine/World.h"
 #include "platform/http/Md5.h"
 
 namespace {
@@ -139,3 +140,7 @@ std::vector<std::string> kx_DataBaseUtils::SplitRecords(std::string_view text) {
     records.erase(std::remove(records.begin(), records.end(), std::string()), records.end());
     return records;
 }
+
+void kx_DataBaseUtils::LoadLevel(const std::string& scene) { eng::World::Current().LoadScene(scene); }
+
+void kx_DataBaseUtils::LoadLevel(int sceneIndex) { eng::World::Current().LoadScene(sceneIndex); }

@@ -37,6 +37,10 @@ public:
     // True when haystack contains any needle (case-sensitive).
     static bool ContainsAny(std::string_view haystack, const std::vector<std::string>& needles);
 
+    // Replaces the current scene by that scene of the build, at the end of the frame.
+    static void LoadLevel(const std::string& scene);
+    static void LoadLevel(int sceneIndex);
+
     // Reply splitting: fields keep empties ("a||b" is three fields); records are lines with the
     // empty ones skipped.
     static std::vector<std::string> Split(std::string_view text, char separator);

@@ -1,14 +1,39 @@
 #include "game/account/kx_LoginProDataBase.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 #include <cctype>
 #include <iterator>
 
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
+#include "platform/engine/Assets.h"
+#include "platform/engine/WorldLocal.h"
 #include "platform/http/Uri.h"
 
 namespace {
+
+struct SettingsState {
+    std::shared_ptr<kx_LoginProDataBase> record;
+    bool loadTried = false;
+    std::optional<AccountDeployment> deployment;
+};
+const eng::WorldLocal<SettingsState> s_state;
+
+constexpr const char* kAssetName = "LoginDataBasePro";
+
+AccountDeployment FromEnvironment() {
+    AccountDeployment d;
+    if (const char* host = std::getenv("KX_PHP_HOST_PATH")) d.PhpHostPath = host;
+    if (const char* key = std::getenv("KX_SECRET_KEY")) d.SecretKey = key;
+    return d;
+}
+
+void Apply(kx_LoginProDataBase& record, const AccountDeployment& d) {
+    record.PhpHostPath = d.PhpHostPath;
+    record.SecretKey = d.SecretKey;
+}
 
 std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -46,4 +71,24 @@ bool kx_LoginProDataBase::FilterName(const std::string& userName) const {
         if (!word.empty() && name.find(Lower(word)) != std::string::npos) return true;
     }
     return false;
+}
+
+std::shared_ptr<kx_LoginProDataBase> kx_LoginProDataBase::InstanceShared() {
+    SettingsState& state = s_state.Get();
+    if (!state.record && !state.loadTried) {
+        state.loadTried = true;  // a missing asset is reported once, then every request does nothing
+        state.record = eng::Assets::Load<kx_LoginProDataBase>(kAssetName);
+        if (state.record) Apply(*state.record, state.deployment ? *state.deployment : FromEnvironment());
+        if (state.record && state.record->SecretKey.empty())
+            core::LogWarning("The backend's shared request key is not configured; requests will be refused");
+    }
+    return state.record;
+}
+
+kx_LoginProDataBase* kx_LoginProDataBase::Instance() { return InstanceShared().get(); }
+
+void kx_LoginProDataBase::SetDeployment(AccountDeployment deployment) {
+    SettingsState& state = s_state.Get();
+    if (state.record) Apply(*state.record, deployment);
+    state.deployment = std::move(deployment);
 }

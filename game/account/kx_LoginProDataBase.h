@@ -2,6 +2,7 @@
 // The backend settings record: base address, shared request key, script names and the
 // switches of the account features. Loaded by the engine as the data asset "LoginDataBasePro";
 // the base address and the request key are deployment settings and have no built-in value.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,14 @@ enum class URLType : int {
     Creator = 11,
     Clans = 12,
     Shop = 13,
+};
+
+// Where this installation's backend is and the key it shares with it. Set by the application from
+// its configuration or command-line flags; without them, KX_PHP_HOST_PATH and KX_SECRET_KEY from
+// the environment. Never part of the shipped content.
+struct AccountDeployment {
+    std::string PhpHostPath;
+    std::string SecretKey;
 };
 
 class kx_LoginProDataBase {
@@ -76,6 +85,13 @@ public:
 
     // Lower-case words a nick name may not contain; the list is content of the shipped asset.
     std::vector<std::string> UserNameFilters;
+
+    // The current world's record: the asset loaded on first use with the deployment settings
+    // applied; nullptr (logged once) when the asset is missing.
+    static kx_LoginProDataBase* Instance();
+    static std::shared_ptr<kx_LoginProDataBase> InstanceShared();
+    // For the current world; applied to a record already loaded as well.
+    static void SetDeployment(AccountDeployment deployment);
 
     // PhpHostPath + script name + ".php". An address that is not a well-formed absolute URI is
     // logged and still returned: the request then fails at transport level.

@@ -4,7 +4,7 @@
 #include <string>
 
 // Catalogue sources, defined by the game data and the skin selector data.
-class kx_GunInfo;
+struct kx_GunInfo;
 class kx_PlayerSelectorInfo;
 
 enum class ShopItemType : int {

@@ -30,6 +30,12 @@ public:
     // Whether items with a price of 0 or less are listed in the shop.
     bool ShowFreeItems = true;
 
+    // The current world's asset, loaded on first use; nullptr (logged) when missing.
+    static kx_ShopData* Instance();
+    // Everything sold: the weapons of the game data, then the characters, each with its index in
+    // its own list (the backend's price list is read from the same two assets).
+    static std::vector<kx_ShopItemData> Catalogue();
+
     static std::string CompilePurchases(const std::vector<kx_ShopPurchase>& purchases);
     // Empty pieces are skipped. A piece that is not two numbers is skipped with a warning, so one
     // damaged entry does not cost the user the rest of the list.
