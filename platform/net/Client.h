@@ -307,8 +307,8 @@ private:
     void OnTransportConnected();
     void OnTransportReceived(Channel channel, std::span<const uint8_t> bytes);
     void OnTransportDisconnected(DisconnectCause cause);
-    void Dispatch(const Message& m);
-    void DispatchRoom(const Message& m);
+    void Dispatch(Message& m);
+    void DispatchRoom(Message& m);
     void OnJoinedRoomMessage(const Message& m);
     void OnOperationFailed(const Message& m);
     void OnPong(const Message& m);

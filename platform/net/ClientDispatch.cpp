@@ -109,7 +109,7 @@ void Client::DropPending(int32_t writeId) {
                     m_pending.end());
 }
 
-void Client::Dispatch(const Message& m) {
+void Client::Dispatch(Message& m) {
     switch (static_cast<Ev>(m.code)) {
         case Ev::Welcome: {
             if (m_state != ClientState::Connecting) return;
@@ -223,7 +223,7 @@ void Client::OnJoinedRoomMessage(const Message& m) {
     if (m_settings.pauseDeliveryOnJoin && m_state == ClientState::InRoom) m_paused = true;
 }
 
-void Client::DispatchRoom(const Message& m) {
+void Client::DispatchRoom(Message& m) {
     switch (static_cast<Ev>(m.code)) {
         case Ev::PlayerJoined: {
             Player p = ReadPlayer(*m.Arg(arg::JoinedPlayer).AsTable(), m_localActor);
@@ -287,7 +287,7 @@ void Client::DispatchRoom(const Message& m) {
         case Ev::RpcCall: {
             int32_t viewId = *m.Arg(arg::CallViewId).AsInt();
             RemoteCall call{
-                viewId, *m.Arg(arg::CallMethod).AsString(), *m.Arg(arg::CallArgs).AsArray(),
+                viewId, *m.Arg(arg::CallMethod).AsString(), std::move(*m.args[arg::CallArgs].AsArray()),
                 MessageInfo{*m.Arg(arg::CallSender).AsInt(), *m.Arg(arg::CallServerTime).AsDouble(), viewId}};
             Notify([&](ClientListener& l) { l.OnRemoteCall(call); });
             return;
@@ -316,7 +316,7 @@ void Client::DispatchRoom(const Message& m) {
         }
         case Ev::StreamData: {
             int32_t viewId = *m.Arg(arg::StreamViewIdIn).AsInt();
-            StreamRecord record{viewId, *m.Arg(arg::StreamDataIn).AsArray(),
+            StreamRecord record{viewId, std::move(*m.args[arg::StreamDataIn].AsArray()),
                                 MessageInfo{*m.Arg(arg::StreamSender).AsInt(),
                                             *m.Arg(arg::StreamServerTime).AsDouble(), viewId}};
             Notify([&](ClientListener& l) { l.OnStream(record); });
