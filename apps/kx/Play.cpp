@@ -1,19 +1,119 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
 
 #include "apps/kx/Commands.h"
+#include "apps/kx/GameContent.h"
+#include "game/core/kx_ObjectPooling.h"
+#include "game/core/kx_UpdateManager.h"
+#include "platform/engine/SceneLoader.h"
+#include "platform/engine/World.h"
 
 namespace kxapp {
 
+namespace {
+
+struct PlayOptions {
+    double seconds = 10;
+    double frame = 1.0 / 60;
+    uint64_t seed = 1;
+    std::string profile = "default";
+    std::string dataDir;
+    std::string contentDir;
+    std::string scene;
+};
+
+std::filesystem::path DefaultDataDir(const std::string& profile) {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    std::filesystem::path base = xdg && *xdg ? std::filesystem::path(xdg)
+                                 : home && *home ? std::filesystem::path(home) / ".local" / "share"
+                                                 : std::filesystem::temp_directory_path();
+    return base / "kx" / profile;
+}
+
+int RunPlay(const PlayOptions& o) {
+    eng::WorldOptions wo;
+    wo.name = "player";
+    wo.seed = o.seed;
+    wo.registry = MakeGameRegistry();
+    wo.dataDir = o.dataDir.empty() ? DefaultDataDir(o.profile) : std::filesystem::path(o.dataDir);
+    if (!o.contentDir.empty()) wo.contentRoot = o.contentDir;
+    wo.consoleLevel = core::LogLevel::Warning;
+    std::error_code ec;
+    std::filesystem::create_directories(wo.dataDir, ec);
+    if (ec) {
+        std::fprintf(stderr, "kx: cannot use the data directory %s: %s\n", wo.dataDir.string().c_str(),
+                     ec.message().c_str());
+        return kExitUsage;
+    }
+
+    eng::World world(wo);
+    eng::WorldScope scope(world);
+    auto& log = world.CaptureLog();
+    auto source = std::make_shared<eng::ContentSceneSource>(world);
+    world.SetSceneSource(source);
+    std::string scene = o.scene.empty() ? source->NameOfIndex(0) : o.scene;
+    if (scene.empty()) {
+        std::fprintf(stderr, "kx: the build list names no scene\n");
+        return kExitUsage;
+    }
+    // A load failure is reported once, as kx's own line.
+    world.LogSink().echo = false;
+    const bool loaded = world.LoadSceneNow(scene);
+    world.LogSink().echo = true;
+    if (!loaded) {
+        auto errors = log.Texts(core::LogLevel::Error);
+        std::fprintf(stderr, "kx: %s\n", errors.empty() ? ("scene " + scene + " failed to load").c_str()
+                                                         : errors.back().c_str());
+        return kExitUsage;
+    }
+    const auto frames = static_cast<uint64_t>(o.seconds / o.frame + 0.5);
+    for (uint64_t i = 0; i < frames && !world.QuitRequested(); ++i) world.Step(o.frame);
+
+    const eng::WorldStats& s = world.Stats();
+    std::printf("kx play: scene %s, %.1f s simulated\n", scene.c_str(), world.Time().time);
+    std::printf("  frames            %llu\n", static_cast<unsigned long long>(s.frames));
+    std::printf("  physics steps     %llu\n", static_cast<unsigned long long>(s.physicsSteps));
+    std::printf("  objects           %zu\n", world.ObjectCount());
+    std::printf("  engine hooks      Update %llu, FixedUpdate %llu, LateUpdate %llu\n",
+                static_cast<unsigned long long>(s.updateCalls), static_cast<unsigned long long>(s.fixedUpdateCalls),
+                static_cast<unsigned long long>(s.lateUpdateCalls));
+    if (kx_UpdateManager* m = kx_UpdateManager::instance()) {
+        std::printf("  dispatcher        OnUpdate %llu, OnPhysicsStep %llu, OnAfterFrame %llu, OnSlowUpdate %llu\n",
+                    static_cast<unsigned long long>(m->CallsMade(kx_UpdateManager::kRegular)),
+                    static_cast<unsigned long long>(m->CallsMade(kx_UpdateManager::kFixed)),
+                    static_cast<unsigned long long>(m->CallsMade(kx_UpdateManager::kLate)),
+                    static_cast<unsigned long long>(m->CallsMade(kx_UpdateManager::kSlow)));
+    } else {
+        std::printf("  dispatcher        none in this scene\n");
+    }
+    uint64_t handOuts = 0;
+    for (auto* pool : world.FindObjectsOfType<kx_ObjectPooling>(true)) handOuts += pool->HandOuts();
+    std::printf("  pool hand-outs    %llu\n", static_cast<unsigned long long>(handOuts));
+    std::printf("  tasks resumed     %llu, timers fired %llu\n", static_cast<unsigned long long>(s.taskResumes),
+                static_cast<unsigned long long>(s.timerCalls));
+    std::printf("  log               %zu warnings, %zu errors\n", log.Count(core::LogLevel::Warning),
+                log.Count(core::LogLevel::Error));
+    return 0;
+}
+
+}  // namespace
+
 void RegisterPlay(CLI::App& app, int& exitCode) {
     auto* play = app.add_subcommand("play", "Play the whole road in one process");
-    auto seconds = std::make_shared<double>(10.0);
-    play->add_option("--time", *seconds, "Simulated seconds to run")->check(CLI::PositiveNumber);
-    play->callback([seconds, &exitCode] {
-        std::printf("kx play: %.1f simulated seconds\n", *seconds);
-        exitCode = 0;
-    });
+    auto o = std::make_shared<PlayOptions>();
+    play->add_option("--time", o->seconds, "Simulated seconds to run")->check(CLI::PositiveNumber);
+    play->add_option("--frame", o->frame, "Frame length in seconds")->check(CLI::Range(0.001, 0.25));
+    play->add_option("--seed", o->seed, "Seed of the world's random streams");
+    play->add_option("--profile", o->profile, "Profile name (its data lives under $XDG_DATA_HOME/kx/<profile>)");
+    play->add_option("--data", o->dataDir, "Data directory (overrides the profile's)");
+    play->add_option("--content", o->contentDir, "Content root (default: $KX_CONTENT or the shipped content)");
+    play->add_option("--scene", o->scene, "Scene to load instead of the build list's first");
+    play->callback([o, &exitCode] { exitCode = RunPlay(*o); });
 }
 
 }  // namespace kxapp

@@ -1,0 +1,14 @@
+#include "game/core/CoreComponents.h"
+
+#include "game/core/GameTypes.h"
+#include "game/core/kx_GameData.h"
+#include "game/core/kx_ObjectPooling.h"
+#include "game/core/kx_UpdateManager.h"
+#include "platform/engine/Registry.h"
+
+void RegisterCoreComponents(eng::ComponentRegistry& reg) {
+    RegisterGameTypes(reg);
+    RegisterGameDataTypes(reg);
+    RegisterObjectPoolTypes(reg);
+    reg.Component<kx_UpdateManager>("kx_UpdateManager").Field("SlowUpdateTime", &kx_UpdateManager::SlowUpdateTime);
+}

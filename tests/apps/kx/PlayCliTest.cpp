@@ -1,0 +1,76 @@
+// Runs the real kx binary: the report of `kx play`, and the one-line, exit-2 answer to bad input.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+struct ProcessRun {
+    int exitCode = -1;
+    std::string out;  // stdout and stderr together
+};
+
+ProcessRun RunKx(const std::string& args) {
+    ProcessRun r;
+    std::string cmd = std::string(KX_BINARY) + " " + args + " 2>&1";
+    FILE* pipe = popen(cmd.c_str(), "r");
+    if (!pipe) return r;
+    std::array<char, 4096> buf{};
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
+    int status = pclose(pipe);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+class KxPlay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kx-cli-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::filesystem::path dir;
+};
+
+}  // namespace
+
+TEST_F(KxPlay, PrintsTheFrameReport) {
+    ProcessRun r = RunKx("play --time 1 --data " + (dir / "data").string());
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("frames            60"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("physics steps     50"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("pool hand-outs"), std::string::npos) << r.out;
+}
+
+TEST_F(KxPlay, BadFlagsAndBadContentGiveOneLineAndExitTwo) {
+    std::filesystem::create_directories(dir / "content" / "scenes");
+    std::ofstream(dir / "content" / "scenes" / "build.json") << R"({"scenes": ["Broken"]})";
+    std::ofstream(dir / "content" / "scenes" / "Broken.json")
+        << R"({"objects": [{"name": "A", "components": [{"type": "NoSuchComponent"}]}]})";
+    struct Case {
+        std::string args;
+        std::string fragment;
+    };
+    const Case cases[] = {
+        {"play --bogus", "--bogus"},
+        {"play --time -3", "--time"},
+        {"play --scene Nowhere --data " + (dir / "data").string(), "Nowhere"},
+        {"play --content " + (dir / "content").string() + " --data " + (dir / "data").string(), "NoSuchComponent"},
+    };
+    for (const auto& c : cases) {
+        ProcessRun r = RunKx(c.args);
+        EXPECT_EQ(r.exitCode, 2) << c.args << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.fragment), std::string::npos) << c.args << "\n" << r.out;
+        size_t lines = std::count(r.out.begin(), r.out.end(), '\n');
+        EXPECT_LE(lines, 1u) << c.args << "\n" << r.out;
+    }
+}
