@@ -8,6 +8,7 @@
 #include "platform/engine/World.h"
 #include "platform/physics/PhysicsImpl.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Rigidbody.h"
 
 namespace phys {
 
@@ -36,6 +37,7 @@ int CharacterController::Move(Vector3 delta) {
         return m_flags;
     }
     const double dt = world().Time().deltaTime;
+    const bool wasSynced = impl.syncedVersion == world().TransformVersion();
     if (delta.magnitude() < minMoveDistance) {
         m_velocity = {};
         return m_flags;
@@ -118,6 +120,12 @@ int CharacterController::Move(Vector3 delta) {
     const Vector3 end = c - offset;
     t.SetPosition(end);
     impl.PlaceStandalone(*p, btTransform(btQuaternion::getIdentity(), ToBt(c)));
+    // Only this body moved: bring its own colliders (hit boxes) along instead of re-reading the world.
+    if (wasSynced && !gameObject().GetComponentInChildren<Rigidbody>(true)) {
+        for (Collider* child : gameObject().GetComponentsInChildren<Collider>(true))
+            if (child != this && child->Proxy() && !child->Proxy()->owner) impl.SyncCollider(*child->Proxy());
+        impl.syncedVersion = world().TransformVersion();
+    }
     m_velocity = dt > 0 ? (end - start) / static_cast<float>(dt) : Vector3{};
     m_flags = flags;
     return flags;

@@ -77,8 +77,18 @@ struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         if (m_self && m_self->Proxy() && m_self->Proxy()->object.get() == object) return false;
-        return m_impl.ObjectAccepts(object, m_mask, m_triggers);
+        if (!m_impl.ObjectAccepts(object, m_mask, m_triggers)) return false;
+        // A query sphere that starts inside a collider never hits it: skip it before the costly
+        // penetration test of the sweep.
+        if (!m_self && m_hasOrigin) {
+            auto* p = static_cast<const ObjectProxy*>(object->getUserPointer());
+            if (!p->isRigid) return !static_cast<const ColliderProxy*>(p)->collider->ContainsPoint(m_origin);
+        }
+        return true;
     }
+
+    Vector3 m_origin;
+    bool m_hasOrigin = false;
 
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
         const btCollisionObject* object = r.m_hitCollisionObject;
@@ -216,6 +226,8 @@ bool PhysicsImpl::SphereCast(Vector3 origin, float radius, Vector3 direction, fl
     btTransform from(btQuaternion::getIdentity(), ToBt(origin));
     btTransform to(btQuaternion::getIdentity(), ToBt(origin + dir * length));
     SweepCallback cb(*this, mask, triggers, nullptr, ToBt(dir));
+    cb.m_origin = origin;
+    cb.m_hasOrigin = true;
     dynamics->convexSweepTest(&sphere, from, to, cb, 0);
     if (!cb.collider) return false;
     hit = {};
