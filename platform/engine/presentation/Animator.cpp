@@ -139,7 +139,7 @@ void Animator::SetController(const std::string& name) {
 
 void Animator::SetController(std::shared_ptr<const AnimatorControllerDef> def) {
     m_def = std::move(def);
-    if (m_def) controller = m_def->name;
+    if (m_def && !m_def->name.empty()) controller = m_def->name;
     Rebind();
 }
 

@@ -1,6 +1,11 @@
 #include "platform/engine/presentation/Clips.h"
 
+#include <filesystem>
+
 #include "platform/core/Log.h"
+#include "platform/engine/Assets.h"
+#include "platform/engine/ContentPaths.h"
+#include "platform/engine/Registry.h"
 #include "platform/engine/WorldLocal.h"
 
 namespace eng {
@@ -23,11 +28,35 @@ float AnimationClip::length() const {
 }
 
 ClipLibrary& ClipLibrary::Of(World& world) {
-    return kLibrary.Get(world);
+    ClipLibrary& lib = kLibrary.Get(world);
+    lib.m_world = &world;
+    return lib;
 }
 
 ClipLibrary& ClipLibrary::Current() {
-    return kLibrary.Get();
+    return Of(World::Current());
+}
+
+namespace {
+template <typename T>
+std::shared_ptr<T> LoadIfPresent(World& world, const std::string& name) {
+    const ComponentRegistry* reg = world.Registry();
+    if (!reg || !reg->FindType(std::type_index(typeid(T)))) return nullptr;
+    std::error_code ec;
+    if (!std::filesystem::exists(ContentRoot(world) / "assets" / (name + ".json"), ec)) return nullptr;
+    return Assets::Load<T>(world, name);
+}
+}  // namespace
+
+void ClipLibrary::LoadTablesOnce() {
+    if (m_tablesTried || !m_world) return;
+    m_tablesTried = true;
+    if (auto audio = LoadIfPresent<AudioClipTable>(*m_world, "AudioClips")) {
+        for (const auto& [name, length] : audio->clips) m_audio.emplace(name, length);  // code wins
+    }
+    if (auto anim = LoadIfPresent<AnimationClipTable>(*m_world, "AnimationClips")) {
+        for (const auto& [name, length] : anim->clips) m_animation.emplace(name, length);
+    }
 }
 
 void ClipLibrary::AddAudioClips(const AudioClipTable& table) {
@@ -46,23 +75,29 @@ void ClipLibrary::RegisterController(std::shared_ptr<const AnimatorControllerDef
     m_controllers[controller->name] = std::move(controller);
 }
 
-float ClipLibrary::AudioLength(const std::string& name) const {
+float ClipLibrary::AudioLength(const std::string& name) {
+    if (!m_audio.count(name)) LoadTablesOnce();
     auto it = m_audio.find(name);
     return it == m_audio.end() ? -1.0f : it->second;
 }
 
-float ClipLibrary::AnimationLength(const std::string& name) const {
+float ClipLibrary::AnimationLength(const std::string& name) {
+    if (!m_animation.count(name)) LoadTablesOnce();
     auto it = m_animation.find(name);
     return it == m_animation.end() ? -1.0f : it->second;
 }
 
 std::shared_ptr<const AnimatorControllerDef> ClipLibrary::Controller(const std::string& name) {
     if (auto it = m_controllers.find(name); it != m_controllers.end()) return it->second;
+    std::shared_ptr<const AnimatorControllerDef> loaded;
     if (m_controllerLoader) {
-        if (auto loaded = m_controllerLoader(name)) {
-            m_controllers[name] = loaded;
-            return loaded;
-        }
+        loaded = m_controllerLoader(name);
+    } else if (m_world) {
+        loaded = LoadIfPresent<AnimatorControllerDef>(*m_world, name);
+    }
+    if (loaded) {
+        m_controllers[name] = loaded;
+        return loaded;
     }
     core::LogError("Animator controller '" + name + "' not found");
     return nullptr;

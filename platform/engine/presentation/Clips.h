@@ -1,7 +1,8 @@
 #pragma once
 // Sound and animation clips named by id, their lengths, and animator controllers: the content the
-// presentation components play. Lengths come from a per-world library, filled from content tables
-// ("AudioClips", "AnimationClips") or registered by code; controllers likewise by name.
+// presentation components play. Lengths come from a per-world library, filled from the content tables
+// "AudioClips" and "AnimationClips" (content/assets, read on the first unknown name when the world's
+// registry knows them) or registered by code; controllers likewise by name.
 #include <functional>
 #include <map>
 #include <memory>
@@ -126,19 +127,24 @@ public:
     void AddAnimationClips(const AnimationClipTable& table);
     void RegisterController(std::shared_ptr<const AnimatorControllerDef> controller);
 
-    // Where content comes from when a name is not registered yet (the content loader sets these).
+    // Where controllers come from when a name is not registered yet; by default the world's
+    // "AnimatorController" assets (content/assets/<name>.json).
     using ControllerLoader = std::function<std::shared_ptr<const AnimatorControllerDef>(const std::string&)>;
     void SetControllerLoader(ControllerLoader loader) { m_controllerLoader = std::move(loader); }
 
     // -1 when the clip is unknown.
-    float AudioLength(const std::string& name) const;
-    float AnimationLength(const std::string& name) const;
+    float AudioLength(const std::string& name);
+    float AnimationLength(const std::string& name);
     bool HasAudio(const std::string& name) const { return m_audio.count(name) > 0; }
     bool HasAnimation(const std::string& name) const { return m_animation.count(name) > 0; }
     // nullptr (with an error line) for an unknown controller.
     std::shared_ptr<const AnimatorControllerDef> Controller(const std::string& name);
 
 private:
+    // Content tables are read on the first miss, once, when the world has them.
+    void LoadTablesOnce();
+    World* m_world = nullptr;
+    bool m_tablesTried = false;
     std::map<std::string, float> m_audio;
     std::map<std::string, float> m_animation;
     std::map<std::string, std::shared_ptr<const AnimatorControllerDef>> m_controllers;

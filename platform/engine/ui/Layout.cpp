@@ -106,6 +106,10 @@ void ScrollRect::SetNormalizedPosition(Vector2 p) {
     onValueChanged.Raise(m_position);
 }
 
+void ScrollRect::OnLifecycle(LifecycleEvent event) {
+    if (event == LifecycleEvent::Enable) Apply();  // content given after the position takes it now
+}
+
 void ScrollRect::Apply() {
     RectTransform* c = content.Get();
     RectTransform* view = viewport ? viewport.Get() : GetComponent<RectTransform>();

@@ -52,6 +52,9 @@ public:
     void SetHorizontalNormalizedPosition(float x) { SetNormalizedPosition({x, m_position.y}); }
     void SetVerticalNormalizedPosition(float y) { SetNormalizedPosition({m_position.x, y}); }
 
+protected:
+    void OnLifecycle(LifecycleEvent event) override;
+
 private:
     void Apply();
     Vector2 m_position{0, 1};
