@@ -429,7 +429,8 @@ void PhysicsImpl::PlaceStandalone(ColliderProxy& p, const btTransform& pose) {
 void PhysicsImpl::SyncCollider(ColliderProxy& p) {
     Collider& c = *p.collider;
     ShapeKey k = KeyOf(c);
-    if (!(k == p.key)) BuildShape(p);
+    bool reshaped = !(k == p.key);
+    if (reshaped) BuildShape(p);
     if (p.layer != c.gameObject().layer()) {
         p.layer = c.gameObject().layer();
         CleanPairs(p.object.get());
@@ -445,7 +446,8 @@ void PhysicsImpl::SyncCollider(ColliderProxy& p) {
         return;
     }
     p.warnedPose = false;
-    if (pose.getOrigin() == p.pose.getOrigin() && pose.getBasis() == p.pose.getBasis()) return;
+    // A new shape needs new bounds in the broadphase even where the pose is unchanged.
+    if (!reshaped && pose.getOrigin() == p.pose.getOrigin() && pose.getBasis() == p.pose.getBasis()) return;
     PlaceStandalone(p, pose);
 }
 

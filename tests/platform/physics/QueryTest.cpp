@@ -152,3 +152,14 @@ TEST_F(QueryTest, NonFiniteArgumentsAreRejectedWithAnError) {
     EXPECT_EQ(log.Count(core::LogLevel::Error), 3u);
     EXPECT_TRUE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, hit));  // the world still answers
 }
+
+TEST_F(QueryTest, ResizedColliderIsFoundAtItsNewExtent) {
+    eng::GameObject& o = world.CreateGameObject("Crate");
+    o.transform().SetPosition({0, 1, -10});
+    auto& box = o.AddComponent<BoxCollider>();
+    box.size = {6, 1, 1};  // edited after the collider joined the world
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({2.5f, 5, -10}, {0, -1, 0}, hit));
+    EXPECT_EQ(hit.collider, &box);
+    EXPECT_NEAR(hit.point.y, 1.5f, 2e-3f);
+}
