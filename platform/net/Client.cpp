@@ -99,6 +99,8 @@ void Client::StartConnection() {
     m_refusedCause = DisconnectCause::None;
     m_transportUp = false;
     m_timeSynced = false;
+    m_timeOffset = 0;
+    m_lastServerTime = 0;  // another service keeps another clock
     m_rttSamples.clear();
     m_offsetSamples.clear();
     SetState(ClientState::Connecting);
