@@ -55,7 +55,16 @@ public:
         const std::string parentPath = parent < 0 ? std::string() : m_proto.nodes[static_cast<size_t>(parent)].path;
         if (!j.is_object())
             return error = ContentError(m_file, parentPath, "", "", "expected an object, got " + JsonTypeName(j)), false;
-        if (j.contains("template")) return TemplateInstance(j, parent, error);
+        if (m_depth >= kMaxDepth)
+            return error = ContentError(m_file, parentPath, "", "children", "objects nest too deeply"), false;
+        ++m_depth;
+        bool ok = j.contains("template") ? TemplateInstance(j, parent, error) : Plain(j, parent, error);
+        --m_depth;
+        return ok;
+    }
+
+    bool Plain(const Json& j, int parent, std::string& error) {
+        const std::string parentPath = parent < 0 ? std::string() : m_proto.nodes[static_cast<size_t>(parent)].path;
         int index = static_cast<int>(m_proto.nodes.size());
         m_proto.nodes.emplace_back();
         m_proto.nodes.back().parent = parent;
@@ -276,10 +285,12 @@ private:
         }
     }
 
+    static constexpr int kMaxDepth = 256;  // far beyond real content; keeps the stack bounded
     TemplateLibrary& m_library;
     Prototype& m_proto;
     std::string m_file;
     bool m_isScene;
+    int m_depth = 0;
 };
 
 }  // namespace
@@ -319,6 +330,19 @@ std::shared_ptr<const Prototype> TemplateLibrary::Compile(const std::string& nam
                                                           std::string& error) {
     auto doc = std::make_shared<Json>();
     if (!LoadJsonFile(file.string(), displayFile, *doc, error)) return nullptr;
+    return CompileDocument(name, std::move(doc), displayFile, isScene, error);
+}
+
+std::shared_ptr<const Prototype> TemplateLibrary::CompileText(const std::string& text, const std::string& file,
+                                                              bool isScene, std::string& error) {
+    auto doc = std::make_shared<Json>();
+    if (!ParseJson(text, file, *doc, error)) return nullptr;
+    return CompileDocument(file, std::move(doc), file, isScene, error);
+}
+
+std::shared_ptr<const Prototype> TemplateLibrary::CompileDocument(const std::string& name, std::shared_ptr<Json> doc,
+                                                                  const std::string& displayFile, bool isScene,
+                                                                  std::string& error) {
     auto proto = std::make_shared<Prototype>();
     proto->name = name;
     proto->documents.push_back(doc);

@@ -71,12 +71,17 @@ public:
     bool Exists(const std::string& name) const;
     // Parses and checks a scene file (not cached: scenes are loaded rarely).
     std::shared_ptr<const Prototype> CompileScene(const std::string& name, std::string& error);
+    // A template or scene from text (tools, fuzzing); `file` names it in error lines.
+    std::shared_ptr<const Prototype> CompileText(const std::string& text, const std::string& file, bool isScene,
+                                                 std::string& error);
     const ComponentRegistry* Registry() const { return m_registry; }
     const std::filesystem::path& Root() const { return m_root; }
 
 private:
     std::shared_ptr<const Prototype> Compile(const std::string& name, const std::filesystem::path& file,
                                              const std::string& displayFile, bool isScene, std::string& error);
+    std::shared_ptr<const Prototype> CompileDocument(const std::string& name, std::shared_ptr<Json> doc,
+                                                     const std::string& displayFile, bool isScene, std::string& error);
 
     const ComponentRegistry* m_registry;
     std::filesystem::path m_root;
