@@ -92,6 +92,23 @@ TEST_P(RoomSuite, WrongVersionIsRefusedWithANamedCause) {
     EXPECT_EQ(ok.events.disconnects, std::vector{DisconnectCause::DisconnectByClient});
 }
 
+TEST_P(RoomSuite, DisconnectingLeavesTheRoomAndReconnectingStartsFresh) {
+    Peer& a = InNewRoom("a", "first");
+    Peer& b = Joined("b", "first");
+    a.client.Disconnect();
+    EXPECT_FALSE(a.client.InRoom());
+    EXPECT_EQ(a.client.Players().size(), 0u);
+    ASSERT_TRUE(RunUntil([&] { return b.events.left.size() == 1 && b.client.IsMasterClient(); }));
+
+    ASSERT_TRUE(a.client.Connect());
+    ASSERT_TRUE(RunUntil([&] { return a.client.IsConnected(); }));
+    a.client.JoinRoom("first");
+    ASSERT_TRUE(RunUntil([&] { return a.client.InRoom(); }));
+    // A new member with a new actor number; the old one is not reused.
+    EXPECT_EQ(a.client.LocalActor(), 3);
+    EXPECT_EQ(a.client.MasterActor(), b.client.LocalActor());
+}
+
 TEST_P(RoomSuite, LobbyListsRoomsInOrderWithThePublishedSubsetAndNoPassword) {
     RoomOptions open;
     open.maxPlayers = 4;
