@@ -1,6 +1,6 @@
-#include <CLI/CLI.hpp>
 #include <signal.h>
 
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -93,12 +93,14 @@ void RegisterBackend(CLI::App& app, int& exitCode) {
     cmd->add_option("--config", flags->configFile, "JSON config file (see config/backend.sample.json)")
         ->check(CLI::ExistingFile);
     cmd->add_option("--listen", flags->listen, "Address to listen on (default 127.0.0.1)");
-    cmd->add_option("--port", flags->port, "Port (default 8080; 0 picks a free one)")->check(CLI::Range(0, 65535));
+    cmd->add_option("--port", flags->port, "Port (default 8080; 0 picks a free one)")
+        ->check(CLI::Range(0, 65535));
     cmd->add_option("--db", flags->database, "SQLite file or postgresql://user@host:port/db URL");
     cmd->add_option("--data", flags->dataDir, "Data directory (secret key, default database, outbox)");
     cmd->add_option("--outbox", flags->outbox, "Directory the e-mails are written to");
     cmd->add_option("--access-log", flags->accessLog, "Access log file ('-' for stderr, '' for none)");
-    cmd->add_option("--tls-cert", flags->tlsCert, "Certificate (PEM) to serve HTTPS")->check(CLI::ExistingFile);
+    cmd->add_option("--tls-cert", flags->tlsCert, "Certificate (PEM) to serve HTTPS")
+        ->check(CLI::ExistingFile);
     cmd->add_option("--tls-key", flags->tlsKey, "Private key (PEM) to serve HTTPS")->check(CLI::ExistingFile);
     cmd->add_option("--content", flags->content, "Content directory whose assets give the shop prices");
     cmd->add_flag("--allow-insecure-public", flags->allowInsecurePublic,

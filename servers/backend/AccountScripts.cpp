@@ -29,8 +29,12 @@ constexpr size_t kMaxPassword = 256;
 constexpr size_t kMinPassword = 5;
 constexpr size_t kMaxEmail = 254;
 
-std::string AccountKey(std::string_view login) { return "account:" + AsciiLower(login); }
-std::string AddressKey(std::string_view addr) { return "address:" + std::string(addr); }
+std::string AccountKey(std::string_view login) {
+    return "account:" + AsciiLower(login);
+}
+std::string AddressKey(std::string_view addr) {
+    return "address:" + std::string(addr);
+}
 
 std::string HashWithGate(Context& ctx, std::string_view password) {
     PasswordGate::Pass pass(ctx.services.passwords);
@@ -55,9 +59,13 @@ bool PasswordAcceptable(std::string_view password) {
 
 }  // namespace
 
-Reply InitScript(Context& ctx) { return Ok(ctx.remoteAddr + "|" + ctx.config().gameVersion); }
+Reply InitScript(Context& ctx) {
+    return Ok(ctx.remoteAddr + "|" + ctx.config().gameVersion);
+}
 
-Reply CreatorScript(Context&) { return Fail("error: the server creates its own tables at start"); }
+Reply CreatorScript(Context&) {
+    return Fail("error: the server creates its own tables at start");
+}
 
 Reply LoginScript(Context& ctx) {
     const std::string& name = ctx.Field("name");
@@ -74,7 +82,8 @@ Reply LoginScript(Context& ctx) {
     {
         Transaction tx(*connection, false);
         row = tx.One(
-            "SELECT id, login, nick, pw_hash, active, kills, deaths, score, play_time, status, friends, coins, ip, "
+            "SELECT id, login, nick, pw_hash, active, kills, deaths, score, play_time, status, friends, "
+            "coins, ip, "
             "clan_id, purchases, platform FROM accounts WHERE lower(login) = lower(?)",
             {name});
         tx.Commit();
@@ -106,7 +115,8 @@ Reply LoginScript(Context& ctx) {
     tx.Run("UPDATE accounts SET ip = ?, last_login = ? WHERE id = ?", {ctx.remoteAddr, now, id});
     const std::string token = CreateSession(tx, ctx, id, row->Int(11));
     std::vector<int64_t> invitations;
-    for (const auto& inv : tx.Run("SELECT clan_id FROM invitations WHERE account_id = ? ORDER BY id", {id}).rows)
+    for (const auto& inv :
+         tx.Run("SELECT clan_id FROM invitations WHERE account_id = ? ORDER BY id", {id}).rows)
         invitations.push_back(inv.Int(0));
     tx.Commit();
 
@@ -164,7 +174,8 @@ Reply RegisterScript(Context& ctx) {
 
     auto connection = ctx.services.storage.Acquire();
     Transaction tx(*connection, true);
-    if (tx.One("SELECT id FROM accounts WHERE lower(login) = lower(?) OR lower(nick) = lower(?)", {name, nick}))
+    if (tx.One("SELECT id FROM accounts WHERE lower(login) = lower(?) OR lower(nick) = lower(?)",
+               {name, nick}))
         return Code(kUserAlreadyRegister);
     if (!email.empty() && !ctx.config().multiEmail &&
         tx.One("SELECT id FROM accounts WHERE lower(email) = lower(?)", {email}))
@@ -176,14 +187,15 @@ Reply RegisterScript(Context& ctx) {
     std::string activation;
     if (verify) activation = RandomToken(24);
     tx.Run(
-        "INSERT INTO accounts (login, nick, pw_hash, email, active, verify_hash, coins, status, ip, created_at, "
+        "INSERT INTO accounts (login, nick, pw_hash, email, active, verify_hash, coins, status, ip, "
+        "created_at, "
         "platform) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-        {name, nick, hash, email, verify ? 0 : 1, verify ? SqlValue(TokenDigest(activation)) : SqlValue(), 
+        {name, nick, hash, email, verify ? 0 : 1, verify ? SqlValue(TokenDigest(activation)) : SqlValue(),
          ctx.config().initialCoins, status, ctx.remoteAddr, now, platform ? 1 : 0});
     if (verify) {
         const std::string link = BaseUrl(ctx) + "kx_Activate.php?token=" + activation;
-        const std::string body = core::Format(
-            "Hello {0},\r\n\r\nopen this link to activate your account:\r\n{1}\r\n", nick, link);
+        const std::string body =
+            core::Format("Hello {0},\r\n\r\nopen this link to activate your account:\r\n{1}\r\n", nick, link);
         if (!ctx.services.outbox.Send(email, "Activate your account", body, now)) return Code(kEmailNotSend);
     }
     tx.Commit();
@@ -248,7 +260,8 @@ Reply ResetPasswordScript(Context& ctx) {
         if (email.empty() || name.empty()) return Code(kUserAndEmailNotFound);
         Transaction tx(*connection, true);
         auto row = tx.One(
-            "SELECT id, nick FROM accounts WHERE lower(login) = lower(?) AND lower(email) = lower(?) AND platform = 0",
+            "SELECT id, nick FROM accounts WHERE lower(login) = lower(?) AND lower(email) = lower(?) AND "
+            "platform = 0",
             {name, email});
         if (!row) return Code(kUserAndEmailNotFound);
         // The key is ours, not the client's: only the mailbox owner learns it.
@@ -256,9 +269,10 @@ Reply ResetPasswordScript(Context& ctx) {
         tx.Run("UPDATE accounts SET reset_hash = ?, reset_expiry = ?, reset_attempts = 0 WHERE id = ?",
                {TokenDigest(key), now + ctx.config().resetKeyTtl, row->Int(0)});
         const std::string body = core::Format(
-            "Hello {0},\r\n\r\nyour password reset key is: {1}\r\nIt is valid for {2} minutes.\r\n", row->Text(1),
-            key, ctx.config().resetKeyTtl / 60);
-        if (!ctx.services.outbox.Send(email, "Your password reset key", body, now)) return Code(kEmailNotSend);
+            "Hello {0},\r\n\r\nyour password reset key is: {1}\r\nIt is valid for {2} minutes.\r\n",
+            row->Text(1), key, ctx.config().resetKeyTtl / 60);
+        if (!ctx.services.outbox.Send(email, "Your password reset key", body, now))
+            return Code(kEmailNotSend);
         tx.Commit();
         return Ok("success");
     }

@@ -20,8 +20,9 @@ namespace backend {
 namespace {
 
 // Every success token of the protocol; a refusal must contain none of them.
-constexpr std::array<std::string_view, 12> kTokens = {"success", "save", "successpt", "successcn", "done",   "update",
-                                                      "yes",     "result", "empty",   "info",      "reply", "009"};
+constexpr std::array<std::string_view, 12> kTokens = {"success", "save",   "successpt", "successcn",
+                                                      "done",    "update", "yes",       "result",
+                                                      "empty",   "info",   "reply",     "009"};
 
 struct Route {
     std::string_view script;
@@ -62,13 +63,16 @@ bool IsQuickWrite(std::string_view script, const Form& form) {
 }
 
 int64_t SystemNow() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
 }  // namespace
 
-Reply Ok(std::string body) { return Reply{200, std::move(body)}; }
+Reply Ok(std::string body) {
+    return Reply{200, std::move(body)};
+}
 
 Reply Fail(std::string_view text) {
     for (std::string_view token : kTokens) {
@@ -80,13 +84,17 @@ Reply Fail(std::string_view text) {
     return Reply{200, std::string(text)};
 }
 
-Reply Code(int code) { return Reply{200, std::to_string(code)}; }
+Reply Code(int code) {
+    return Reply{200, std::to_string(code)};
+}
 
 bool Context::HashMatches(std::initializer_list<std::string_view> parts) const {
     return SafeEquals(AsciiLower(Field("hash")), RequestHash(parts, config().secretKey));
 }
 
-bool Context::Legacy() const { return config().legacyUnsignedRequests && !form.Has("session"); }
+bool Context::Legacy() const {
+    return config().legacyUnsignedRequests && !form.Has("session");
+}
 
 namespace {
 
@@ -110,7 +118,8 @@ Actor ReadActor(const SqlRow& row, bool withSession) {
 }
 
 std::optional<Actor> FindNamed(Transaction& tx, Named named, std::string_view value) {
-    static constexpr std::string_view kBase = "SELECT id, login, nick, status, clan_id, coins FROM accounts WHERE ";
+    static constexpr std::string_view kBase =
+        "SELECT id, login, nick, status, clan_id, coins FROM accounts WHERE ";
     std::optional<SqlRow> row;
     switch (named) {
         case Named::ById: {
@@ -119,8 +128,12 @@ std::optional<Actor> FindNamed(Transaction& tx, Named named, std::string_view va
             row = tx.One(std::string(kBase) + "id = ?", {*id});
             break;
         }
-        case Named::ByLogin: row = tx.One(std::string(kBase) + "lower(login) = lower(?)", {value}); break;
-        case Named::ByNick: row = tx.One(std::string(kBase) + "lower(nick) = lower(?)", {value}); break;
+        case Named::ByLogin:
+            row = tx.One(std::string(kBase) + "lower(login) = lower(?)", {value});
+            break;
+        case Named::ByNick:
+            row = tx.One(std::string(kBase) + "lower(nick) = lower(?)", {value});
+            break;
     }
     if (!row) return std::nullopt;
     return ReadActor(*row, false);
@@ -128,9 +141,12 @@ std::optional<Actor> FindNamed(Transaction& tx, Named named, std::string_view va
 
 bool SameAccount(const Actor& actor, Named named, std::string_view value) {
     switch (named) {
-        case Named::ById: return ParseInt(value) == actor.id;
-        case Named::ByLogin: return AsciiLower(value) == AsciiLower(actor.login);
-        case Named::ByNick: return AsciiLower(value) == AsciiLower(actor.nick);
+        case Named::ById:
+            return ParseInt(value) == actor.id;
+        case Named::ByLogin:
+            return AsciiLower(value) == AsciiLower(actor.login);
+        case Named::ByNick:
+            return AsciiLower(value) == AsciiLower(actor.nick);
     }
     return false;
 }
@@ -151,8 +167,8 @@ std::optional<Actor> SessionActor(Transaction& tx, const Context& ctx, std::stri
     return ReadActor(*row, true);
 }
 
-std::optional<Actor> ActFor(Transaction& tx, const Context& ctx, Named named, std::string_view value, bool write,
-                            std::string& refusal) {
+std::optional<Actor> ActFor(Transaction& tx, const Context& ctx, Named named, std::string_view value,
+                            bool write, std::string& refusal) {
     std::optional<Actor> actor;
     if (ctx.Legacy()) {
         actor = FindNamed(tx, named, value);
@@ -248,10 +264,18 @@ std::unique_ptr<Backend> Backend::Create(const Config& config, std::string& erro
     return backend;
 }
 
-void Backend::SetClock(std::function<int64_t()> now) { m_state->now = std::move(now); }
-int64_t Backend::Now() const { return m_state->now(); }
-const Config& Backend::GetConfig() const { return m_state->config; }
-Storage& Backend::GetStorage() { return *m_state->storage; }
+void Backend::SetClock(std::function<int64_t()> now) {
+    m_state->now = std::move(now);
+}
+int64_t Backend::Now() const {
+    return m_state->now();
+}
+const Config& Backend::GetConfig() const {
+    return m_state->config;
+}
+Storage& Backend::GetStorage() {
+    return *m_state->storage;
+}
 
 bool Backend::IsKnownScript(const std::string& script) {
     for (const auto& route : kRoutes)
@@ -273,8 +297,8 @@ ScriptReply Backend::Handle(const ScriptRequest& request) {
                             formError);
     if (!form) return {400, std::string("error: ") + FormErrorText(formError)};
 
-    Services services{m_state->config, *m_state->storage, m_state->throttle, m_state->outbox, m_state->passwords,
-                      m_state->now};
+    Services services{m_state->config, *m_state->storage,  m_state->throttle,
+                      m_state->outbox, m_state->passwords, m_state->now};
     Context ctx{services, *form, request.remoteAddr};
     Reply reply;
     std::string failure;

@@ -13,10 +13,10 @@ namespace backend {
 class Storage;
 
 struct ScriptRequest {
-    std::string script;      // "kx_Login" (the path without "/" and ".php")
-    std::string method;      // "GET" or "POST"
-    std::string body;        // url-encoded form (POST)
-    std::string query;       // raw query string (GET)
+    std::string script;  // "kx_Login" (the path without "/" and ".php")
+    std::string method;  // "GET" or "POST"
+    std::string body;    // url-encoded form (POST)
+    std::string query;   // raw query string (GET)
     std::string remoteAddr;
 };
 

@@ -55,20 +55,26 @@ std::optional<Actor> ClanActor(ClanRequest& r, std::string_view ownIdField, std:
     return actor;
 }
 
-bool Known(const Actor& actor) { return actor.id >= 0; }
+bool Known(const Actor& actor) {
+    return actor.id >= 0;
+}
 
-std::string Members(Transaction& tx, int64_t clanId) { return EncodeMemberList(LoadMembers(tx, clanId)); }
+std::string Members(Transaction& tx, int64_t clanId) {
+    return EncodeMemberList(LoadMembers(tx, clanId));
+}
 
 // --- reads --------------------------------------------------------------------------------
 
 Reply TopClans(ClanRequest& r) {
     const auto rows = r.tx.Run(
-        "SELECT c.name, c.score, COUNT(m.account_id) FROM clans c LEFT JOIN clan_members m ON m.clan_id = c.id "
+        "SELECT c.name, c.score, COUNT(m.account_id) FROM clans c LEFT JOIN clan_members m ON m.clan_id = "
+        "c.id "
         "GROUP BY c.id, c.name, c.score ORDER BY c.score DESC, c.id LIMIT ?",
         {kTopClans});
     if (rows.rows.empty()) return Ok("empty");
     std::string reply;
-    for (const auto& row : rows.rows) reply += core::Format("{0}|{1}|{2}\n", row.Text(0), row.Int(1), row.Int(2));
+    for (const auto& row : rows.rows)
+        reply += core::Format("{0}|{1}|{2}\n", row.Text(0), row.Int(1), row.Int(2));
     return Ok(std::move(reply));
 }
 
@@ -76,9 +82,9 @@ Reply FullData(ClanRequest& r) {
     auto id = r.Id("clanID");
     auto clan = id ? LoadClan(r.tx, *id) : std::nullopt;
     if (!clan) return Fail("error: no such clan");
-    return Ok(core::Format("yes|{0}|{1}|{2}|{3}|{4}|{5}|{6}", clan->name, clan->created, Members(r.tx, clan->id),
-                           EncodeIdList(LoadJoinRequests(r.tx, clan->id)), clan->score, EncodeSettings(clan->settings),
-                           clan->description));
+    return Ok(core::Format("yes|{0}|{1}|{2}|{3}|{4}|{5}|{6}", clan->name, clan->created,
+                           Members(r.tx, clan->id), EncodeIdList(LoadJoinRequests(r.tx, clan->id)),
+                           clan->score, EncodeSettings(clan->settings), clan->description));
 }
 
 Reply MemberNames(ClanRequest& r) {
@@ -118,8 +124,8 @@ Reply RequestNames(ClanRequest& r) {
 Reply Search(ClanRequest& r) {
     auto clan = FindClanByName(r.tx, r.Field("clanID"));
     if (!clan) return Fail("No clan with this name was found.");
-    return Ok(core::Format("yes|{0}|{1}|{2}|{3}|{4}|{5}", clan->id, clan->created, Members(r.tx, clan->id), clan->score,
-                           clan->description, EncodeSettings(clan->settings)));
+    return Ok(core::Format("yes|{0}|{1}|{2}|{3}|{4}|{5}", clan->id, clan->created, Members(r.tx, clan->id),
+                           clan->score, clan->description, EncodeSettings(clan->settings)));
 }
 
 Reply MyInvitations(ClanRequest& r) {
@@ -127,7 +133,8 @@ Reply MyInvitations(ClanRequest& r) {
     if (!ids) return Fail("error: bad list");
     std::string reply = "yes";
     for (int64_t id : *ids)
-        if (auto clan = LoadClan(r.tx, id)) reply += core::Format("|{0},{1},{2}", clan->name, clan->score, clan->id);
+        if (auto clan = LoadClan(r.tx, id))
+            reply += core::Format("|{0},{1},{2}", clan->name, clan->score, clan->id);
     return Ok(std::move(reply));
 }
 
@@ -145,7 +152,8 @@ Reply Create(ClanRequest& r) {
     if (FindClanByName(r.tx, name)) return Fail("A clan with this name exists already.");
     const int64_t price = r.ctx.config().clanPrice;
     auto created = r.tx.One(
-        "INSERT INTO clans (name, description, created, score, all_can_invite, is_public) VALUES (?, ?, ?, 0, ?, ?) "
+        "INSERT INTO clans (name, description, created, score, all_can_invite, is_public) VALUES (?, ?, ?, "
+        "0, ?, ?) "
         "RETURNING id",
         {name, description, DateText(r.ctx.Now()), settings.allCanInvite, settings.isPublic});
     const int64_t clanId = created->Int(0);
@@ -155,7 +163,8 @@ Reply Create(ClanRequest& r) {
         {price, clanId, actor->id, price});
     if (paid.affected != 1) {
         auto row = r.tx.One("SELECT clan_id FROM accounts WHERE id = ?", {actor->id});
-        return Fail(row && row->Int(0) != -1 ? "You are in a clan already." : "Not enough coins to found a clan.");
+        return Fail(row && row->Int(0) != -1 ? "You are in a clan already."
+                                             : "Not enough coins to found a clan.");
     }
     r.tx.Run(
         "INSERT INTO clan_members (account_id, clan_id, role, seq) "
@@ -163,7 +172,8 @@ Reply Create(ClanRequest& r) {
         {actor->id, clanId, kRoleLeader});
     r.tx.Run("DELETE FROM join_requests WHERE account_id = ?", {actor->id});
     if (!actor->sessionHash.empty())
-        r.tx.Run("UPDATE sessions SET coins_view = coins_view - ? WHERE token_hash = ?", {price, actor->sessionHash});
+        r.tx.Run("UPDATE sessions SET coins_view = coins_view - ? WHERE token_hash = ?",
+                 {price, actor->sessionHash});
     r.tx.Commit();
     core::LogMessage(core::Format("backend: clan {0} founded", name));
     return Ok(core::Format("done|{0}", clanId));
@@ -179,9 +189,11 @@ Reply Invite(ClanRequest& r) {
     if (Known(*actor)) {
         auto role = RoleIn(LoadMembers(r.tx, *clanId), actor->id);
         if (!role) return Fail("You are not a member of this clan.");
-        if (*role < kRoleCommander && !clan->settings.allCanInvite) return Fail("Your role may not invite players.");
+        if (*role < kRoleCommander && !clan->settings.allCanInvite)
+            return Fail("Your role may not invite players.");
     }
-    auto invitee = r.tx.One("SELECT id, clan_id FROM accounts WHERE lower(nick) = lower(?)", {r.Field("userID")});
+    auto invitee =
+        r.tx.One("SELECT id, clan_id FROM accounts WHERE lower(nick) = lower(?)", {r.Field("userID")});
     if (!invitee) return Fail("No player with this nick name.");
     if (invitee->Int(1) != -1) return Fail("This player is in a clan already.");
     const int64_t inviteeId = invitee->Int(0);
@@ -195,8 +207,8 @@ Reply Invite(ClanRequest& r) {
 }
 
 // Loads the clan and the actor's role, which must be at least minRole.
-std::optional<std::vector<MemberEntry>> Officer(ClanRequest& r, const Actor& actor, int64_t clanId, int minRole,
-                                                std::string& refusal) {
+std::optional<std::vector<MemberEntry>> Officer(ClanRequest& r, const Actor& actor, int64_t clanId,
+                                                int minRole, std::string& refusal) {
     if (!LockClan(r.tx, clanId)) {
         refusal = "This clan does not exist.";
         return std::nullopt;
@@ -235,7 +247,8 @@ Reply Accept(ClanRequest& r) {
 }
 
 // The one ID that `remaining` drops from `stored`, or nullopt when it is not exactly one.
-std::optional<int64_t> SingleRemoved(const std::vector<int64_t>& stored, const std::vector<int64_t>& remaining) {
+std::optional<int64_t> SingleRemoved(const std::vector<int64_t>& stored,
+                                     const std::vector<int64_t>& remaining) {
     const std::set<int64_t> keep(remaining.begin(), remaining.end());
     std::optional<int64_t> removed;
     for (int64_t id : stored) {
@@ -269,9 +282,9 @@ Reply Join(ClanRequest& r) {
     auto clanId = r.Id("clanID");
     if (!clanId || !LockClan(r.tx, *clanId)) return Fail("This clan does not exist.");
     auto clan = LoadClan(r.tx, *clanId);
-    const bool invited = r.tx.One("SELECT id FROM invitations WHERE account_id = ? AND clan_id = ?",
-                                  {actor->id, *clanId})
-                             .has_value();
+    const bool invited =
+        r.tx.One("SELECT id FROM invitations WHERE account_id = ? AND clan_id = ?", {actor->id, *clanId})
+            .has_value();
     if (!clan->settings.isPublic && !invited) return Fail("This clan is private: ask to join instead.");
     if (static_cast<int>(LoadMembers(r.tx, *clanId).size()) >= r.ctx.config().clanMemberLimit)
         return Fail("The clan is full.");
@@ -301,7 +314,8 @@ Reply Ask(ClanRequest& r) {
     if (!clanId || !LockClan(r.tx, *clanId)) return Fail("This clan does not exist.");
     if (r.tx.One("SELECT clan_id FROM accounts WHERE id = ?", {actor->id})->Int(0) != -1)
         return Fail("You are in a clan already.");
-    if (r.tx.One("SELECT COUNT(*) FROM join_requests WHERE clan_id = ?", {*clanId})->Int(0) >= kMaxRequestsPerClan)
+    if (r.tx.One("SELECT COUNT(*) FROM join_requests WHERE clan_id = ?", {*clanId})->Int(0) >=
+        kMaxRequestsPerClan)
         return Fail("This clan has too many open requests.");
     r.tx.Run("INSERT INTO join_requests (clan_id, account_id) VALUES (?, ?) ON CONFLICT DO NOTHING",
              {*clanId, actor->id});
@@ -356,7 +370,8 @@ Reply Roles(ClanRequest& r) {
         auto stored = RoleIn(*members, entry.id);
         if (!stored) return Fail("The member list changed meanwhile, reload the clan.");
         if (*stored == entry.role) continue;
-        if (changed || std::abs(*stored - entry.role) != 1) return Fail("Only one role may change by one step.");
+        if (changed || std::abs(*stored - entry.role) != 1)
+            return Fail("Only one role may change by one step.");
         changed = entry;
         oldRole = *stored;
     }
@@ -364,8 +379,9 @@ Reply Roles(ClanRequest& r) {
     if (Known(*actor)) {
         const int actorRole = *RoleIn(*members, actor->id);
         const bool promote = changed->role > oldRole;
-        const bool allowed = changed->id != actor->id &&
-                             (promote ? actorRole - oldRole >= 2 : (oldRole < actorRole && oldRole > kRoleMember));
+        const bool allowed =
+            changed->id != actor->id &&
+            (promote ? actorRole - oldRole >= 2 : (oldRole < actorRole && oldRole > kRoleMember));
         if (!allowed) return Fail("Your role in this clan does not allow this.");
     }
     r.tx.Run("UPDATE clan_members SET role = ? WHERE clan_id = ? AND account_id = ?",
@@ -383,8 +399,9 @@ Reply Edit(ClanRequest& r) {
     auto members = Officer(r, *actor, *clanId, kRoleCommander, refusal);
     if (!members) return Fail(refusal);
     const ClanSettings settings = ParseSettings(r.Field("settings"));
-    r.tx.Run("UPDATE clans SET all_can_invite = ?, is_public = ?, description = ? WHERE id = ?",
-             {settings.allCanInvite, settings.isPublic, CleanFreeText(r.Field("desc"), kMaxDescription), *clanId});
+    r.tx.Run(
+        "UPDATE clans SET all_can_invite = ?, is_public = ?, description = ? WHERE id = ?",
+        {settings.allCanInvite, settings.isPublic, CleanFreeText(r.Field("desc"), kMaxDescription), *clanId});
     r.tx.Commit();
     return Ok("done");
 }
@@ -415,25 +432,44 @@ Reply ClanScript(Context& ctx) {
     Transaction tx(*connection, !read);
     ClanRequest r{ctx, tx};
     switch (*code) {
-        case 0: return TopClans(r);
-        case 1: return FullData(r);
-        case 2: return MemberNames(r);
-        case 3: return Create(r);
-        case 4: return BasicData(r);
-        case 5: return Invite(r);
-        case 6: return RequestNames(r);
-        case 7: return Accept(r);
-        case 8: return Refuse(r);
-        case 9: return Search(r);
-        case 10: return Join(r);
-        case 11: return Decline(r);
-        case 12: return Ask(r);
-        case 13: return Remove(r);
-        case 14: return Roles(r);
-        case 15: return MyInvitations(r);
-        case 16: return Edit(r);
-        case 99: return AddScore(r);
-        default: return Fail("error: unknown type");
+        case 0:
+            return TopClans(r);
+        case 1:
+            return FullData(r);
+        case 2:
+            return MemberNames(r);
+        case 3:
+            return Create(r);
+        case 4:
+            return BasicData(r);
+        case 5:
+            return Invite(r);
+        case 6:
+            return RequestNames(r);
+        case 7:
+            return Accept(r);
+        case 8:
+            return Refuse(r);
+        case 9:
+            return Search(r);
+        case 10:
+            return Join(r);
+        case 11:
+            return Decline(r);
+        case 12:
+            return Ask(r);
+        case 13:
+            return Remove(r);
+        case 14:
+            return Roles(r);
+        case 15:
+            return MyInvitations(r);
+        case 16:
+            return Edit(r);
+        case 99:
+            return AddScore(r);
+        default:
+            return Fail("error: unknown type");
     }
 }
 

@@ -8,7 +8,8 @@ namespace backend {
 
 namespace {
 
-constexpr const char* kClanColumns = "SELECT id, name, description, created, score, all_can_invite, is_public FROM clans ";
+constexpr const char* kClanColumns =
+    "SELECT id, name, description, created, score, all_can_invite, is_public FROM clans ";
 
 ClanRow ReadClan(const SqlRow& row) {
     ClanRow clan;
@@ -43,21 +44,25 @@ bool LockClan(Transaction& tx, int64_t id) {
 std::vector<MemberEntry> LoadMembers(Transaction& tx, int64_t clanId) {
     std::vector<MemberEntry> members;
     for (const auto& row :
-         tx.Run("SELECT account_id, role FROM clan_members WHERE clan_id = ? ORDER BY seq, account_id", {clanId}).rows)
+         tx.Run("SELECT account_id, role FROM clan_members WHERE clan_id = ? ORDER BY seq, account_id",
+                {clanId})
+             .rows)
         members.push_back({row.Int(0), static_cast<int>(row.Int(1))});
     return members;
 }
 
 std::vector<int64_t> LoadJoinRequests(Transaction& tx, int64_t clanId) {
     std::vector<int64_t> ids;
-    for (const auto& row : tx.Run("SELECT account_id FROM join_requests WHERE clan_id = ? ORDER BY id", {clanId}).rows)
+    for (const auto& row :
+         tx.Run("SELECT account_id FROM join_requests WHERE clan_id = ? ORDER BY id", {clanId}).rows)
         ids.push_back(row.Int(0));
     return ids;
 }
 
 std::vector<int64_t> LoadInvitations(Transaction& tx, int64_t accountId) {
     std::vector<int64_t> ids;
-    for (const auto& row : tx.Run("SELECT clan_id FROM invitations WHERE account_id = ? ORDER BY id", {accountId}).rows)
+    for (const auto& row :
+         tx.Run("SELECT clan_id FROM invitations WHERE account_id = ? ORDER BY id", {accountId}).rows)
         ids.push_back(row.Int(0));
     return ids;
 }
@@ -70,7 +75,8 @@ std::optional<int> RoleIn(const std::vector<MemberEntry>& members, int64_t accou
 
 bool AddMember(Transaction& tx, int64_t clanId, int64_t accountId, int role) {
     // The account row is the guard against joining two clans at once.
-    if (tx.Run("UPDATE accounts SET clan_id = ? WHERE id = ? AND clan_id = -1", {clanId, accountId}).affected != 1)
+    if (tx.Run("UPDATE accounts SET clan_id = ? WHERE id = ? AND clan_id = -1", {clanId, accountId})
+            .affected != 1)
         return false;
     tx.Run(
         "INSERT INTO clan_members (account_id, clan_id, role, seq) "

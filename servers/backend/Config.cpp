@@ -200,7 +200,8 @@ bool ApplyEnvironment(Config& config, const EnvLookup& env, std::string& error) 
     if (!flag("KX_BACKEND_EMAIL_VERIFICATION", config.emailVerification)) return false;
     if (!flag("KX_BACKEND_MULTI_EMAIL", config.multiEmail)) return false;
     if (!flag("KX_BACKEND_LEGACY_UNSIGNED", config.legacyUnsignedRequests)) return false;
-    if (auto staff = env("KX_BACKEND_STAFF"); staff && !ParseStaffList(*staff, config.staff, error)) return false;
+    if (auto staff = env("KX_BACKEND_STAFF"); staff && !ParseStaffList(*staff, config.staff, error))
+        return false;
     return true;
 }
 

@@ -22,23 +22,23 @@ struct PriceList {
 struct Config {
     // Network
     std::string listen = "127.0.0.1";
-    int port = 8080;                    // 0 picks a free port
-    bool allowInsecurePublic = false;   // needed to listen beyond loopback without TLS
+    int port = 8080;                   // 0 picks a free port
+    bool allowInsecurePublic = false;  // needed to listen beyond loopback without TLS
     std::string tlsCert;
     std::string tlsKey;
     int threads = 32;
     size_t maxBody = 64 * 1024;
-    std::string accessLog = "-";        // "-" stderr, "" off, else a file path
-    std::string publicUrl;              // base of links in e-mails; empty: derived from listen/port
+    std::string accessLog = "-";  // "-" stderr, "" off, else a file path
+    std::string publicUrl;        // base of links in e-mails; empty: derived from listen/port
 
     // Storage and files
-    std::string dataDir;                // secret key, default database, outbox
-    std::string database;               // SQLite path or postgresql:// URL; empty: <dataDir>/backend.sqlite3
-    std::string outboxDir;              // empty: <dataDir>/outbox
+    std::string dataDir;    // secret key, default database, outbox
+    std::string database;   // SQLite path or postgresql:// URL; empty: <dataDir>/backend.sqlite3
+    std::string outboxDir;  // empty: <dataDir>/outbox
     size_t poolSize = 8;
 
     // Protocol
-    std::string secretKey;              // empty: read or generated in <dataDir>/secret_key
+    std::string secretKey;  // empty: read or generated in <dataDir>/secret_key
     std::string gameVersion = "1.0";
     bool legacyUnsignedRequests = false;
 
@@ -50,7 +50,7 @@ struct Config {
     bool deleteEmptyClans = true;
     std::map<std::string, StaffRole> staff;  // login -> role, applied at start and at registration
     PriceList prices;
-    std::string contentDir;             // when set and prices are empty, prices are read from its assets
+    std::string contentDir;  // when set and prices are empty, prices are read from its assets
     int rankingCap = 100;
     int clanMemberLimit = 20;
 
@@ -58,14 +58,14 @@ struct Config {
     int64_t sessionTtl = 24 * 3600;
     int64_t resetKeyTtl = 3600;
     int resetMaxAttempts = 5;
-    int loginMaxFailures = 5;           // per account, then locked out
-    int addressMaxFailures = 20;        // per address, then locked out
+    int loginMaxFailures = 5;     // per account, then locked out
+    int addressMaxFailures = 20;  // per address, then locked out
     int64_t loginLockoutSeconds = 900;
-    std::string platformAuthKey;        // empty: platform sign-in is refused
+    std::string platformAuthKey;  // empty: platform sign-in is refused
     int64_t platformCodeMaxLifetime = 600;
     unsigned long long passwordOpsLimit = 2;
     size_t passwordMemLimit = 64ull * 1024 * 1024;
-    int passwordHashConcurrency = 4;    // Argon2id runs at once, bounds memory
+    int passwordHashConcurrency = 4;  // Argon2id runs at once, bounds memory
 };
 
 using EnvLookup = std::function<std::optional<std::string>(const std::string&)>;

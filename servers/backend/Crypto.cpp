@@ -23,7 +23,9 @@ std::string ToHex(const unsigned char* data, size_t size) {
 
 }  // namespace
 
-bool CryptoInit() { return sodium_init() >= 0; }
+bool CryptoInit() {
+    return sodium_init() >= 0;
+}
 
 std::string Md5Hex(std::string_view bytes) {
     unsigned char digest[EVP_MAX_MD_SIZE];
@@ -54,7 +56,8 @@ std::string RandomToken(size_t bytes) {
 
 std::string RandomKey(size_t length) {
     CryptoInit();
-    static constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijklmnopqrstuvwxyz";
+    static constexpr std::string_view kAlphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijklmnopqrstuvwxyz";
     std::string out(length, 'A');
     for (char& c : out) c = kAlphabet[randombytes_uniform(static_cast<uint32_t>(kAlphabet.size()))];
     return out;
@@ -63,8 +66,8 @@ std::string RandomKey(size_t length) {
 std::string TokenDigest(std::string_view token) {
     CryptoInit();
     unsigned char digest[crypto_generichash_BYTES];
-    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(token.data()), token.size(),
-                       nullptr, 0);
+    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(token.data()),
+                       token.size(), nullptr, 0);
     return ToHex(digest, sizeof digest);
 }
 
@@ -89,13 +92,14 @@ std::string IssuePlatformAuthCode(std::string_view key, std::string_view playerI
     unsigned char mac[crypto_auth_hmacsha256_BYTES];
     crypto_auth_hmacsha256_state state;
     crypto_auth_hmacsha256_init(&state, reinterpret_cast<const unsigned char*>(key.data()), key.size());
-    crypto_auth_hmacsha256_update(&state, reinterpret_cast<const unsigned char*>(message.data()), message.size());
+    crypto_auth_hmacsha256_update(&state, reinterpret_cast<const unsigned char*>(message.data()),
+                                  message.size());
     crypto_auth_hmacsha256_final(&state, mac);
     return std::to_string(expiresAt) + "." + ToHex(mac, sizeof mac);
 }
 
-bool VerifyPlatformAuthCode(std::string_view key, std::string_view playerId, std::string_view code, int64_t now,
-                            int64_t maxLifetime) {
+bool VerifyPlatformAuthCode(std::string_view key, std::string_view playerId, std::string_view code,
+                            int64_t now, int64_t maxLifetime) {
     if (key.empty()) return false;
     const size_t dot = code.find('.');
     if (dot == std::string_view::npos) return false;

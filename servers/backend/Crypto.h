@@ -27,7 +27,7 @@ std::string RandomKey(size_t length);
 std::string TokenDigest(std::string_view token);
 
 struct PasswordCost {
-    unsigned long long opsLimit = 2;          // libsodium's interactive level
+    unsigned long long opsLimit = 2;  // libsodium's interactive level
     size_t memLimit = 64ull * 1024 * 1024;
 };
 
@@ -38,8 +38,8 @@ bool VerifyPassword(std::string_view password, const std::string& hash);
 // Platform sign-in code: "<expiry>.<hex HMAC-SHA256(key, playerId|expiry)>".
 std::string IssuePlatformAuthCode(std::string_view key, std::string_view playerId, int64_t expiresAt);
 // Codes that expire further than maxLifetime seconds ahead are refused too.
-bool VerifyPlatformAuthCode(std::string_view key, std::string_view playerId, std::string_view code, int64_t now,
-                            int64_t maxLifetime);
+bool VerifyPlatformAuthCode(std::string_view key, std::string_view playerId, std::string_view code,
+                            int64_t now, int64_t maxLifetime);
 
 // Makes sure libsodium is initialised (safe to call often).
 bool CryptoInit();

@@ -27,7 +27,8 @@ Reply SaveStatistics(Context& ctx, Transaction& tx, const Actor& actor) {
     auto deaths = Counter(ctx, "deaths");
     auto score = Counter(ctx, "score");
     if (!kills || !deaths || !score) return Fail("error: statistics must be whole numbers from 0");
-    tx.Run("UPDATE accounts SET kills = ?, deaths = ?, score = ? WHERE id = ?", {*kills, *deaths, *score, actor.id});
+    tx.Run("UPDATE accounts SET kills = ?, deaths = ?, score = ? WHERE id = ?",
+           {*kills, *deaths, *score, actor.id});
     tx.Commit();
     return Ok("success");
 }
@@ -70,7 +71,8 @@ Reply SaveCoins(Context& ctx, Transaction& tx, const Actor& actor) {
     } else {
         const int64_t delta = *coins - actor.coinsView;
         tx.Run(
-            "UPDATE accounts SET coins = CASE WHEN coins + ? < 0 THEN 0 WHEN coins + ? > ? THEN ? ELSE coins + ? END "
+            "UPDATE accounts SET coins = CASE WHEN coins + ? < 0 THEN 0 WHEN coins + ? > ? THEN ? ELSE coins "
+            "+ ? END "
             "WHERE id = ?",
             {delta, delta, kMaxCounter, kMaxCounter, delta, actor.id});
         tx.Run("UPDATE sessions SET coins_view = ? WHERE token_hash = ?", {*coins, actor.sessionHash});
@@ -119,7 +121,8 @@ Reply ShopScript(Context& ctx) {
     const std::set<OwnedItem> sentSet(line->begin(), line->end());
     // The list must be what we hold plus exactly one new item.
     std::vector<OwnedItem> added;
-    std::set_difference(sentSet.begin(), sentSet.end(), ownedSet.begin(), ownedSet.end(), std::back_inserter(added));
+    std::set_difference(sentSet.begin(), sentSet.end(), ownedSet.begin(), ownedSet.end(),
+                        std::back_inserter(added));
     const bool keepsOwned = std::includes(sentSet.begin(), sentSet.end(), ownedSet.begin(), ownedSet.end());
     if (!keepsOwned || added.size() != 1) return Fail("error: the purchase must add exactly one new item");
 
@@ -136,7 +139,8 @@ Reply ShopScript(Context& ctx) {
         {*price, EncodeOwnedItems(next), actor->id, *price, stored});
     if (result.affected == 0) return Fail("error: not enough coins");
     if (!actor->sessionHash.empty())
-        tx.Run("UPDATE sessions SET coins_view = coins_view - ? WHERE token_hash = ?", {*price, actor->sessionHash});
+        tx.Run("UPDATE sessions SET coins_view = coins_view - ? WHERE token_hash = ?",
+               {*price, actor->sessionHash});
     tx.Commit();
     return Ok("done");
 }

@@ -19,13 +19,20 @@ const std::string kEmpty;
 
 const char* FormErrorText(FormError error) {
     switch (error) {
-        case FormError::None: return "ok";
-        case FormError::TooLarge: return "form too large";
-        case FormError::TooManyFields: return "too many fields";
-        case FormError::NameTooLong: return "field name too long";
-        case FormError::ValueTooLong: return "field value too long";
-        case FormError::BadEscape: return "bad percent escape";
-        case FormError::BadUtf8: return "invalid UTF-8";
+        case FormError::None:
+            return "ok";
+        case FormError::TooLarge:
+            return "form too large";
+        case FormError::TooManyFields:
+            return "too many fields";
+        case FormError::NameTooLong:
+            return "field name too long";
+        case FormError::ValueTooLong:
+            return "field value too long";
+        case FormError::BadEscape:
+            return "bad percent escape";
+        case FormError::BadUtf8:
+            return "invalid UTF-8";
     }
     return "bad form";
 }
@@ -57,8 +64,8 @@ std::string PercentEncode(std::string_view text) {
     out.reserve(text.size() * 3);
     for (char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-            c == '.' || c == '~') {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+            c == '_' || c == '.' || c == '~') {
             out.push_back(ch);
         } else {
             out.push_back('%');
@@ -133,6 +140,8 @@ std::optional<std::string> Form::Find(std::string_view name) const {
     return std::nullopt;
 }
 
-const std::string& Form::LastName() const { return m_fields.empty() ? kEmpty : m_fields.back().first; }
+const std::string& Form::LastName() const {
+    return m_fields.empty() ? kEmpty : m_fields.back().first;
+}
 
 }  // namespace backend

@@ -20,7 +20,8 @@ bool Outbox::Send(const std::string& to, const std::string& subject, const std::
         if (!out) return false;
         // The mail carries a one-time secret: keep it readable by the server's user only.
         ::chmod(tmp.c_str(), 0600);
-        out << "To: " << to << "\r\nSubject: " << subject << "\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n"
+        out << "To: " << to << "\r\nSubject: " << subject
+            << "\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n"
             << body << "\r\n";
         out.flush();
         if (!out) {

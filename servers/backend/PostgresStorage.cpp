@@ -59,8 +59,8 @@ public:
             texts[i] = params[i].IsInt() ? std::to_string(params[i].Int()) : params[i].Text();
             values[i] = texts[i].c_str();
         }
-        PGresult* res = PQexecPrepared(m_conn, name.c_str(), static_cast<int>(params.size()), values.data(), nullptr,
-                                       nullptr, 0);
+        PGresult* res = PQexecPrepared(m_conn, name.c_str(), static_cast<int>(params.size()), values.data(),
+                                       nullptr, nullptr, 0);
         return Collect(res);
     }
 
@@ -90,7 +90,8 @@ private:
         std::string name = std::to_string(m_prepared.size());
         name.insert(0, 1, 's');
         const std::string numbered = NumberPlaceholders(sql);
-        PGresult* res = PQprepare(m_conn, name.c_str(), numbered.c_str(), static_cast<int>(paramCount), nullptr);
+        PGresult* res =
+            PQprepare(m_conn, name.c_str(), numbered.c_str(), static_cast<int>(paramCount), nullptr);
         Collect(res);
         return m_prepared.emplace(key, name).first->second;
     }
@@ -115,7 +116,8 @@ private:
                 if (PQgetisnull(res, r, c)) {
                     row.emplace_back(std::nullopt);
                 } else {
-                    row.emplace_back(std::string(PQgetvalue(res, r, c), static_cast<size_t>(PQgetlength(res, r, c))));
+                    row.emplace_back(
+                        std::string(PQgetvalue(res, r, c), static_cast<size_t>(PQgetlength(res, r, c))));
                 }
             }
             result.rows.emplace_back(std::move(row));
@@ -146,7 +148,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Storage> OpenPostgres(const std::string& url, const StorageOptions& options, std::string& error) {
+std::unique_ptr<Storage> OpenPostgres(const std::string& url, const StorageOptions& options,
+                                      std::string& error) {
     auto storage = std::make_unique<PostgresStorage>(url, options);
     try {
         auto lease = storage->Acquire();

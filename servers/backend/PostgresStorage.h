@@ -7,7 +7,8 @@
 
 namespace backend {
 
-std::unique_ptr<Storage> OpenPostgres(const std::string& url, const StorageOptions& options, std::string& error);
+std::unique_ptr<Storage> OpenPostgres(const std::string& url, const StorageOptions& options,
+                                      std::string& error);
 
 // "?" placeholders to "$1", "$2", ... (quoted literals are left alone).
 std::string NumberPlaceholders(std::string_view sql);

@@ -118,7 +118,9 @@ std::string ForDialect(std::string_view sql, Dialect dialect) {
 
 }  // namespace
 
-int LatestSchemaVersion() { return static_cast<int>(kMigrations.size()); }
+int LatestSchemaVersion() {
+    return static_cast<int>(kMigrations.size());
+}
 
 bool MigrateSchema(Storage& storage, std::string& error) {
     try {

@@ -81,8 +81,8 @@ enum class Named { ById, ByLogin, ByNick };
 // The account the request may act for: the session's account, which must be the named
 // account. In legacy mode a request without "session" acts for the named account.
 // Banned accounts may not write. On refusal returns nullopt and sets refusal.
-std::optional<Actor> ActFor(Transaction& tx, const Context& ctx, Named named, std::string_view value, bool write,
-                            std::string& refusal);
+std::optional<Actor> ActFor(Transaction& tx, const Context& ctx, Named named, std::string_view value,
+                            bool write, std::string& refusal);
 // The session's account, whoever it is (nullopt in legacy mode without a session, refusal empty).
 std::optional<Actor> SessionActor(Transaction& tx, const Context& ctx, std::string& refusal);
 // A staff session (admin or moderator); adminOnly narrows it to admins. In legacy mode a bare

@@ -34,12 +34,12 @@ public:
         if (m_file) std::fclose(m_file);
     }
     bool Ok() const { return m_stream != nullptr || m_disabled; }
-    void Write(const std::string& addr, const std::string& method, const std::string& path, int status, size_t bytes,
-               long long ms) {
+    void Write(const std::string& addr, const std::string& method, const std::string& path, int status,
+               size_t bytes, long long ms) {
         if (!m_stream) return;
         std::lock_guard lock(m_mutex);
-        std::fprintf(m_stream, "backend: %s %s %s %d %zu %lldms\n", addr.c_str(), method.c_str(), path.c_str(), status,
-                     bytes, ms);
+        std::fprintf(m_stream, "backend: %s %s %s %d %zu %lldms\n", addr.c_str(), method.c_str(),
+                     path.c_str(), status, bytes, ms);
         std::fflush(m_stream);
     }
 
@@ -66,7 +66,8 @@ std::string ScriptName(const std::string& path) {
     if (path.size() < 6 || path[0] != '/' || path.compare(path.size() - 4, 4, ".php") != 0) return {};
     std::string name = path.substr(1, path.size() - 5);
     for (char c : name)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return {};
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
+            return {};
     return name;
 }
 
@@ -87,7 +88,9 @@ struct Server::State {
 };
 
 Server::Server() : m_state(std::make_unique<State>()) {}
-Server::~Server() { Stop(); }
+Server::~Server() {
+    Stop();
+}
 
 bool Server::Start(const Config& input) {
     State& s = *m_state;
@@ -103,7 +106,8 @@ bool Server::Start(const Config& input) {
         return false;
     }
     if (!IsLoopbackAddress(s.config.listen) && s.config.tlsCert.empty())
-        core::LogWarning("backend: listening beyond loopback without TLS; passwords cross the network in the clear");
+        core::LogWarning(
+            "backend: listening beyond loopback without TLS; passwords cross the network in the clear");
     s.tls = !s.config.tlsCert.empty();
     if (s.tls) {
         auto ssl = std::make_unique<TlsServer>(s.config.tlsCert.c_str(), s.config.tlsKey.c_str());
@@ -133,7 +137,8 @@ bool Server::Start(const Config& input) {
         request.method = req.method;
         request.remoteAddr = req.remote_addr;
         if (req.method == "POST") request.body = req.body;
-        if (const size_t q = req.target.find('?'); q != std::string::npos) request.query = req.target.substr(q + 1);
+        if (const size_t q = req.target.find('?'); q != std::string::npos)
+            request.query = req.target.substr(q + 1);
         ScriptReply reply;
         if (request.script.empty()) {
             reply = {404, "error: unknown script"};
@@ -143,7 +148,8 @@ bool Server::Start(const Config& input) {
         res.status = reply.status;
         res.set_content(reply.body, "text/plain; charset=utf-8");
         const auto ms =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                .count();
         log->Write(req.remote_addr, req.method, req.path, reply.status, reply.body.size(), ms);
     };
     s.http->Get(R"(/[A-Za-z0-9_]+\.php)", handle);
@@ -177,7 +183,8 @@ bool Server::Start(const Config& input) {
     }
     s.running = true;
     s.thread = std::thread([&s] { s.http->listen_after_bind(); });
-    core::LogMessage(core::Format("backend: serving {0} on {1}", s.backend->GetStorage().Describe(), BaseUrl()));
+    core::LogMessage(
+        core::Format("backend: serving {0} on {1}", s.backend->GetStorage().Describe(), BaseUrl()));
     return true;
 }
 
@@ -198,16 +205,28 @@ void Server::Wait() {
     m_state->stopped.wait(lock, [&] { return !m_state->running; });
 }
 
-bool Server::Running() const { return m_state->running; }
-int Server::Port() const { return m_state->port; }
+bool Server::Running() const {
+    return m_state->running;
+}
+int Server::Port() const {
+    return m_state->port;
+}
 std::string Server::BaseUrl() const {
     std::string host = m_state->config.listen;
     if (host == "0.0.0.0" || host == "::") host = "127.0.0.1";
     return core::Format("{0}://{1}:{2}/", m_state->tls ? "https" : "http", host, m_state->port);
 }
-const std::string& Server::Error() const { return m_state->error; }
-const std::string& Server::SecretKey() const { return m_state->config.secretKey; }
-const Config& Server::ResolvedConfig() const { return m_state->config; }
-Backend& Server::GetBackend() { return *m_state->backend; }
+const std::string& Server::Error() const {
+    return m_state->error;
+}
+const std::string& Server::SecretKey() const {
+    return m_state->config.secretKey;
+}
+const Config& Server::ResolvedConfig() const {
+    return m_state->config;
+}
+Backend& Server::GetBackend() {
+    return *m_state->backend;
+}
 
 }  // namespace backend

@@ -15,7 +15,8 @@ namespace {
 
 class SqliteConnection final : public Connection {
 public:
-    SqliteConnection(const std::string& path, int busyTimeoutMs, std::mutex& writeLock) : m_writeLock(writeLock) {
+    SqliteConnection(const std::string& path, int busyTimeoutMs, std::mutex& writeLock)
+        : m_writeLock(writeLock) {
         const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
         if (sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
             std::string message = m_db ? sqlite3_errmsg(m_db) : "out of memory";
@@ -303,7 +304,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Storage> OpenSqlite(const std::string& path, const StorageOptions& options, std::string& error) {
+std::unique_ptr<Storage> OpenSqlite(const std::string& path, const StorageOptions& options,
+                                    std::string& error) {
     if (path.empty()) {
         error = "empty database path";
         return nullptr;

@@ -17,7 +17,8 @@ constexpr size_t kMaxReason = 200;
 // everybody on themselves (the self-ban).
 bool Outranks(const Actor& caller, int64_t targetStatus) {
     if (caller.IsAdmin()) return targetStatus != kStatusAdmin;
-    if (caller.status == kStatusModerator) return targetStatus == kStatusNormal || targetStatus == kStatusBanned;
+    if (caller.status == kStatusModerator)
+        return targetStatus == kStatusNormal || targetStatus == kStatusBanned;
     return false;
 }
 
@@ -44,7 +45,8 @@ Reply RankingScript(Context& ctx) {
     std::string reply;
     // The login position carries the nick as well: login names stay private.
     for (const auto& row : rows.rows)
-        reply += core::Format("{0}|{0}|{1}|{2}|{3}|{4}\n", row.Text(0), row.Int(1), row.Int(2), row.Int(3), row.Int(4));
+        reply += core::Format("{0}|{0}|{1}|{2}|{3}|{4}\n", row.Text(0), row.Int(1), row.Int(2), row.Int(3),
+                              row.Int(4));
     return Ok(std::move(reply));
 }
 
@@ -116,7 +118,8 @@ Reply BanScript(Context& ctx) {
     if (type == "3") {
         auto status = ParseInt(ctx.Field("status"));
         if (!status || *status < 0 || *status > 3) return Fail("error: status must be 0 to 3");
-        if (!legacy && (!caller->IsAdmin() || self || targetStatus == kStatusAdmin)) return Fail(kRefuseNotAllowed);
+        if (!legacy && (!caller->IsAdmin() || self || targetStatus == kStatusAdmin))
+            return Fail(kRefuseNotAllowed);
         // Status 3 and a ban entry go together, so the ban list and the ban check agree.
         if (*status == kStatusBanned) {
             InsertBan(tx, ctx, targetId, login, "", target->Text(3), by);
@@ -144,15 +147,17 @@ Reply RequestUserScript(Context& ctx) {
             {ctx.Field("name")});
         tx.Commit();
         if (!row) return Fail("error: no account with that login name");
-        return Ok(core::Format("success|{0}|{1}|{2}|{3}|{4}|{5}|{6}|{7}", row->Text(0), row->Int(1), row->Int(2),
-                               row->Int(3), row->Text(4), row->Int(5), row->Int(6), row->Text(7)));
+        return Ok(core::Format("success|{0}|{1}|{2}|{3}|{4}|{5}|{6}|{7}", row->Text(0), row->Int(1),
+                               row->Int(2), row->Int(3), row->Text(4), row->Int(5), row->Int(6),
+                               row->Text(7)));
     }
     if (type == "3") {
         // Figure 2: accounts signed in within the last 24 hours.
         auto row = tx.One(
             "SELECT COUNT(*), "
             "COALESCE(SUM(CASE WHEN last_login > ? THEN 1 ELSE 0 END), 0), "
-            "COALESCE(SUM(CASE WHEN status = 3 THEN 1 ELSE 0 END), 0), COALESCE(SUM(play_time), 0) FROM accounts",
+            "COALESCE(SUM(CASE WHEN status = 3 THEN 1 ELSE 0 END), 0), COALESCE(SUM(play_time), 0) FROM "
+            "accounts",
             {ctx.Now() - 24 * 3600});
         tx.Commit();
         return Ok(core::Format("info|{0}|{1}|{2}|{3}", row->Int(0), row->Int(1), row->Int(2), row->Int(3)));

@@ -12,7 +12,8 @@ int64_t SqlRow::Int(size_t i) const {
     return ParseInt(*column).value_or(0);
 }
 
-std::unique_ptr<Storage> Storage::Open(const std::string& url, const StorageOptions& options, std::string& error) {
+std::unique_ptr<Storage> Storage::Open(const std::string& url, const StorageOptions& options,
+                                       std::string& error) {
     if (url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0)
         return OpenPostgres(url, options, error);
     std::string path = url;
@@ -29,7 +30,9 @@ namespace {
 thread_local Connection* t_batchConnection = nullptr;
 }  // namespace
 
-void SetBatchConnection(Connection* connection) { t_batchConnection = connection; }
+void SetBatchConnection(Connection* connection) {
+    t_batchConnection = connection;
+}
 
 Storage::Lease Storage::Acquire() {
     if (t_batchConnection) return Lease(*t_batchConnection);

@@ -90,7 +90,8 @@ class Storage {
 public:
     // "postgresql://..." or "postgres://..." opens PostgreSQL; anything else is a SQLite file
     // path (an optional "sqlite:" prefix is dropped). Returns null and sets error on failure.
-    static std::unique_ptr<Storage> Open(const std::string& url, const StorageOptions& options, std::string& error);
+    static std::unique_ptr<Storage> Open(const std::string& url, const StorageOptions& options,
+                                         std::string& error);
 
     virtual ~Storage() = default;
     virtual Dialect Kind() const = 0;
@@ -149,7 +150,9 @@ public:
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
-    SqlResult Run(std::string_view sql, const SqlParams& params = {}) { return m_connection.Run(sql, params); }
+    SqlResult Run(std::string_view sql, const SqlParams& params = {}) {
+        return m_connection.Run(sql, params);
+    }
     // First row or nothing.
     std::optional<SqlRow> One(std::string_view sql, const SqlParams& params = {});
     void Commit();

@@ -36,8 +36,8 @@ Reply MyTicket(Transaction& tx, const Actor& actor) {
 Reply Close(Context& ctx, Transaction& tx, const Actor& actor) {
     auto id = ParseInt(ctx.Field("id"));
     if (!id) return Fail("error: ticket id needed");
-    const auto result =
-        tx.Run("UPDATE tickets SET closed = 1 WHERE id = ? AND account_id = ? AND closed = 0", {*id, actor.id});
+    const auto result = tx.Run("UPDATE tickets SET closed = 1 WHERE id = ? AND account_id = ? AND closed = 0",
+                               {*id, actor.id});
     if (result.affected == 0) return Fail("error: no such open ticket of yours");
     tx.Commit();
     return Ok("success");
@@ -50,7 +50,8 @@ Reply StaffList(Transaction& tx) {
     tx.Commit();
     std::string reply;
     for (const auto& row : rows.rows)
-        reply += core::Format("{0}|{1}|{2}|{3}|{4}\n", row.Text(0), row.Text(1), row.Text(2), row.Int(3), row.Text(4));
+        reply += core::Format("{0}|{1}|{2}|{3}|{4}\n", row.Text(0), row.Text(1), row.Text(2), row.Int(3),
+                              row.Text(4));
     return Ok(std::move(reply));
 }
 

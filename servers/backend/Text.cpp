@@ -40,8 +40,12 @@ bool IsNameChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == ' ';
 }
 
-bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsAlnum(char c) { return IsAlpha(c) || (c >= '0' && c <= '9'); }
+bool IsAlpha(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool IsAlnum(char c) {
+    return IsAlpha(c) || (c >= '0' && c <= '9');
+}
 
 bool IsLocalChar(char c) {
     static constexpr std::string_view kExtra = "-!#$%&'*+/=?^_{|}~";
@@ -113,7 +117,8 @@ bool IsValidEmail(std::string_view email) {
     size_t start = 0;
     while (true) {
         const size_t dot = domain.find('.', start);
-        const std::string_view label = domain.substr(start, dot == std::string_view::npos ? dot : dot - start);
+        const std::string_view label =
+            domain.substr(start, dot == std::string_view::npos ? dot : dot - start);
         if (!MatchLabel(label)) return false;
         ++labels;
         if (dot == std::string_view::npos) break;

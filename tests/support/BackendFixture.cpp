@@ -29,18 +29,34 @@ backend::Config BackendFixture::DefaultConfig() const {
     config.accessLog = "";
     config.threads = 8;
     config.emailVerification = false;
-    config.passwordOpsLimit = 1;     // the minimum: tests sign in often
+    config.passwordOpsLimit = 1;  // the minimum: tests sign in often
     config.passwordMemLimit = 8192;
     return config;
 }
 
-bool BackendFixture::Start() { return Start(DefaultConfig()); }
-bool BackendFixture::Start(const backend::Config& config) { return m_server->Start(config); }
-void BackendFixture::Stop() { m_server->Stop(); }
-std::string BackendFixture::BaseUrl() const { return m_server->BaseUrl(); }
-int BackendFixture::Port() const { return m_server->Port(); }
-std::string BackendFixture::SecretKey() const { return m_server->SecretKey(); }
-std::string BackendFixture::OutboxDir() const { return m_server->ResolvedConfig().outboxDir; }
-std::string BackendFixture::Error() const { return m_server->Error(); }
+bool BackendFixture::Start() {
+    return Start(DefaultConfig());
+}
+bool BackendFixture::Start(const backend::Config& config) {
+    return m_server->Start(config);
+}
+void BackendFixture::Stop() {
+    m_server->Stop();
+}
+std::string BackendFixture::BaseUrl() const {
+    return m_server->BaseUrl();
+}
+int BackendFixture::Port() const {
+    return m_server->Port();
+}
+std::string BackendFixture::SecretKey() const {
+    return m_server->SecretKey();
+}
+std::string BackendFixture::OutboxDir() const {
+    return m_server->ResolvedConfig().outboxDir;
+}
+std::string BackendFixture::Error() const {
+    return m_server->Error();
+}
 
 }  // namespace kxtest

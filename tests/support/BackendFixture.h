@@ -25,7 +25,7 @@ public:
     // The defaults Start() uses, for callers that want to change a few settings.
     backend::Config DefaultConfig() const;
 
-    std::string BaseUrl() const;     // the client's PhpHostPath
+    std::string BaseUrl() const;  // the client's PhpHostPath
     int Port() const;
     std::string SecretKey() const;  // the client's SecretKey
     const std::string& DataDir() const { return m_dataDir; }

@@ -38,7 +38,8 @@ std::string FindBin() {
     std::string best;
     for (const auto& entry : fs::directory_iterator(root, ec)) {
         const fs::path bin = entry.path() / "bin";
-        if (fs::exists(bin / "initdb") && fs::exists(bin / "pg_ctl") && bin.string() > best) best = bin.string();
+        if (fs::exists(bin / "initdb") && fs::exists(bin / "pg_ctl") && bin.string() > best)
+            best = bin.string();
     }
     return best;
 }
@@ -83,14 +84,15 @@ PostgresCluster::PostgresCluster() {
     }
     m_port = FreeLoopbackPort();
     const std::string data = m_dir + "/data";
-    if (!Run(m_bin + "/initdb -D " + data + " -A trust -U kx --no-sync -E UTF8 >" + m_dir + "/initdb.log 2>&1")) {
+    if (!Run(m_bin + "/initdb -D " + data + " -A trust -U kx --no-sync -E UTF8 >" + m_dir +
+             "/initdb.log 2>&1")) {
         m_reason = "initdb failed (see " + m_dir + "/initdb.log)";
         return;
     }
     const std::string options = "-p " + std::to_string(m_port) + " -k " + m_dir +
                                 " -c listen_addresses=127.0.0.1 -c fsync=on -c max_connections=200";
-    if (!Run(m_bin + "/pg_ctl -D " + data + " -l " + m_dir + "/server.log -o \"" + options + "\" -w -t 30 start >" +
-             m_dir + "/pg_ctl.log 2>&1")) {
+    if (!Run(m_bin + "/pg_ctl -D " + data + " -l " + m_dir + "/server.log -o \"" + options +
+             "\" -w -t 30 start >" + m_dir + "/pg_ctl.log 2>&1")) {
         m_reason = "pg_ctl start failed (see " + m_dir + "/server.log)";
         return;
     }
@@ -105,7 +107,9 @@ PostgresCluster::~PostgresCluster() {
     }
 }
 
-bool PostgresCluster::Run(const std::string& command) { return std::system((m_asUser + command).c_str()) == 0; }
+bool PostgresCluster::Run(const std::string& command) {
+    return std::system((m_asUser + command).c_str()) == 0;
+}
 
 std::string PostgresCluster::NewDatabase() {
     const std::string base = "postgresql://kx@127.0.0.1:" + std::to_string(m_port) + "/";

@@ -75,7 +75,9 @@ public:
         for (int i = 0; i < kClients; ++i) {
             Player p{"bench" + std::to_string(i), ""};
             client.Post("/kx_Register.php",
-                        Encode({{"name", p.login}, {"nick", p.login}, {"password", "secret1"},
+                        Encode({{"name", p.login},
+                                {"nick", p.login},
+                                {"password", "secret1"},
                                 {"hash", backend::RequestHash({p.login, "secret1"}, Key())}}),
                         "application/x-www-form-urlencoded");
             auto reply = client.Post("/kx_Login.php", Encode({{"name", p.login}, {"password", "secret1"}}),
@@ -131,10 +133,12 @@ void Post(benchmark::State& state, Site* site, const std::string& path, const st
     for (auto _ : state) {
         auto reply = client.Post(path.c_str(), body, "application/x-www-form-urlencoded");
         if (!reply || reply->body.find(token) == std::string::npos) {
-            const std::string why = reply ? "refused: " + reply->body.substr(0, 80)
-                                          : "transport failure " + std::to_string(static_cast<int>(reply.error()));
-            std::fprintf(stderr, "thread %d after %lld requests: %s errno %d\n", static_cast<int>(state.thread_index()),
-                         static_cast<long long>(state.iterations()), why.c_str(), errno);
+            const std::string why =
+                reply ? "refused: " + reply->body.substr(0, 80)
+                      : "transport failure " + std::to_string(static_cast<int>(reply.error()));
+            std::fprintf(stderr, "thread %d after %lld requests: %s errno %d\n",
+                         static_cast<int>(state.thread_index()), static_cast<long long>(state.iterations()),
+                         why.c_str(), errno);
             state.SkipWithError(why.c_str());
             break;
         }
@@ -162,16 +166,34 @@ void StatsSave(benchmark::State& state, const std::string& kind) {
     Site* site = SiteFor(kind);
     if (!site) return state.SkipWithError("backend not available");
     const Player& p = site->PlayerFor(state.thread_index());
-    const std::string body =
-        Encode({{"kills", "10"}, {"deaths", "3"}, {"score", "1200"}, {"name", p.login}, {"typ", "1"},
-                {"hash", backend::RequestHash({p.login}, site->Key())}, {"session", p.session}});
+    const std::string body = Encode({{"kills", "10"},
+                                     {"deaths", "3"},
+                                     {"score", "1200"},
+                                     {"name", p.login},
+                                     {"typ", "1"},
+                                     {"hash", backend::RequestHash({p.login}, site->Key())},
+                                     {"session", p.session}});
     Post(state, site, "/kx_DataBase.php", body, "success");
 }
 
-void BM_Init_Sqlite(benchmark::State& state) { Init(state, "sqlite"); }
-void BM_StatsSave_Sqlite(benchmark::State& state) { StatsSave(state, "sqlite"); }
-void BM_Init_Postgres(benchmark::State& state) { Init(state, "postgresql"); }
-void BM_StatsSave_Postgres(benchmark::State& state) { StatsSave(state, "postgresql"); }
+void BM_Init_Sqlite(benchmark::State& state) {
+    Init(state, "sqlite");
+}
+// A POST refused before any storage work: the cost of the HTTP front alone.
+void BM_PostNoDb(benchmark::State& state) {
+    Site* site = SiteFor("sqlite");
+    if (!site) return state.SkipWithError("backend not available");
+    Post(state, site, "/kx_Clan.php", "type=0&hash=00", "error");
+}
+void BM_StatsSave_Sqlite(benchmark::State& state) {
+    StatsSave(state, "sqlite");
+}
+void BM_Init_Postgres(benchmark::State& state) {
+    Init(state, "postgresql");
+}
+void BM_StatsSave_Postgres(benchmark::State& state) {
+    StatsSave(state, "postgresql");
+}
 
 // Fills the ranking site with 100,000 accounts straight into storage (once).
 Site* RankingSite() {
@@ -183,8 +205,10 @@ Site* RankingSite() {
         backend::Transaction tx(*connection, true);
         for (int i = 0; i < kRankedAccounts; ++i) {
             const std::string login = "ranked" + std::to_string(i);
-            tx.Run("INSERT INTO accounts (login, nick, pw_hash, kills, deaths, score) VALUES (?, ?, 'x', ?, ?, ?)",
-                   {login, login, i % 500, i % 300, (i * 7919) % 1000003});
+            tx.Run(
+                "INSERT INTO accounts (login, nick, pw_hash, kills, deaths, score) VALUES (?, ?, 'x', ?, ?, "
+                "?)",
+                {login, login, i % 500, i % 300, (i * 7919) % 1000003});
         }
         tx.Run("UPDATE accounts SET status = 1 WHERE login = 'bench0'");
         tx.Commit();
@@ -216,6 +240,7 @@ void BM_SignIn(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Init_Sqlite)->Threads(kClients)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_PostNoDb)->Threads(kClients)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_StatsSave_Sqlite)->Threads(kClients)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_Init_Postgres)->Threads(kClients)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_StatsSave_Postgres)->Threads(kClients)->UseRealTime()->MinTime(2.0);

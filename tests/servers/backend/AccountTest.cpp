@@ -24,12 +24,12 @@ TEST_P(AccountTest, SignInReplyHasTheClientLayoutAndASession) {
     EXPECT_EQ(ann.reply[2], "Annie");
     for (int i : {3, 4, 5, 6, 7}) EXPECT_EQ(ann.reply[i], "0") << i;
     EXPECT_GT(ann.id, 0);
-    EXPECT_EQ(ann.reply[9], "");                     // friends
-    EXPECT_EQ(ann.reply[10], "1000");                // starting coins
-    EXPECT_EQ(ann.reply[11], Harness::kAddr);        // address on file
-    EXPECT_EQ(ann.reply[12], "-1");                  // no clan
-    EXPECT_EQ(ann.reply[13], "");                    // invitations
-    EXPECT_EQ(ann.reply[14], "");                    // owned items
+    EXPECT_EQ(ann.reply[9], "");               // friends
+    EXPECT_EQ(ann.reply[10], "1000");          // starting coins
+    EXPECT_EQ(ann.reply[11], Harness::kAddr);  // address on file
+    EXPECT_EQ(ann.reply[12], "-1");            // no clan
+    EXPECT_EQ(ann.reply[13], "");              // invitations
+    EXPECT_EQ(ann.reply[14], "");              // owned items
     EXPECT_EQ(ann.session.size(), 64u);
     EXPECT_NE(h->Login("ann").session, ann.session);  // a fresh token per sign-in
     // Login names are case-insensitive; the reply carries the stored spelling.
@@ -37,10 +37,17 @@ TEST_P(AccountTest, SignInReplyHasTheClientLayoutAndASession) {
 }
 
 TEST_P(AccountTest, RegistrationUsesServerStartingValuesWhateverTheClientSends) {
-    const auto reply = h->Post("kx_Register", {{"name", "cheat"}, {"nick", "Cheat"}, {"password", "secret1"},
-                                               {"kills", "999"}, {"deaths", "0"}, {"score", "99999"},
-                                               {"coins", "999999"}, {"email", "none"}, {"multiemail", "1"},
-                                               {"emailVerification", "1"}, {"uIP", "1.1.1.1"},
+    const auto reply = h->Post("kx_Register", {{"name", "cheat"},
+                                               {"nick", "Cheat"},
+                                               {"password", "secret1"},
+                                               {"kills", "999"},
+                                               {"deaths", "0"},
+                                               {"score", "99999"},
+                                               {"coins", "999999"},
+                                               {"email", "none"},
+                                               {"multiemail", "1"},
+                                               {"emailVerification", "1"},
+                                               {"uIP", "1.1.1.1"},
                                                {"hash", h->Hash({"cheat", "secret1"})}});
     ASSERT_EQ(reply.body, "success");
     const Account cheat = h->Login("cheat");
@@ -60,14 +67,19 @@ TEST_P(AccountTest, SignInErrorCodes) {
 TEST_P(AccountTest, RegistrationErrorCodes) {
     h->Register("ann", "Annie");
     auto reg = [&](const std::string& login, const std::string& nick, const std::string& email) {
-        return h->Post("kx_Register", {{"name", login}, {"nick", nick}, {"password", "secret1"}, {"email", email},
-                                       {"hash", h->Hash({login, "secret1"})}}).body;
+        return h
+            ->Post("kx_Register", {{"name", login},
+                                   {"nick", nick},
+                                   {"password", "secret1"},
+                                   {"email", email},
+                                   {"hash", h->Hash({login, "secret1"})}})
+            .body;
     };
-    EXPECT_EQ(reg("ANN", "Other", "none"), "3");        // login taken, any case
-    EXPECT_EQ(reg("bob", "annie", "none"), "3");        // nick taken
-    EXPECT_EQ(reg("bob", "Bob", "ann@example.org"), "5");  // e-mail taken
-    EXPECT_EQ(reg("bo", "Bob", "none").find("success"), std::string::npos);     // too short
-    EXPECT_EQ(reg("b-ob", "Bob", "none").find("success"), std::string::npos);   // pattern
+    EXPECT_EQ(reg("ANN", "Other", "none"), "3");                               // login taken, any case
+    EXPECT_EQ(reg("bob", "annie", "none"), "3");                               // nick taken
+    EXPECT_EQ(reg("bob", "Bob", "ann@example.org"), "5");                      // e-mail taken
+    EXPECT_EQ(reg("bo", "Bob", "none").find("success"), std::string::npos);    // too short
+    EXPECT_EQ(reg("b-ob", "Bob", "none").find("success"), std::string::npos);  // pattern
     EXPECT_EQ(reg("bob", "B|ob", "none").find("success"), std::string::npos);
     EXPECT_EQ(reg("bob", "Bob", "bob@example.org"), "success");
 }
@@ -79,8 +91,13 @@ KX_BACKEND_STORAGES(VerifiedAccountTest);
 
 TEST_P(VerifiedAccountTest, NewAccountsSignInOnlyAfterTheMailedLink) {
     auto reg = [&](const std::string& email) {
-        return h->Post("kx_Register", {{"name", "ann"}, {"nick", "Ann"}, {"password", "secret1"}, {"email", email},
-                                       {"hash", h->Hash({"ann", "secret1"})}}).body;
+        return h
+            ->Post("kx_Register", {{"name", "ann"},
+                                   {"nick", "Ann"},
+                                   {"password", "secret1"},
+                                   {"email", email},
+                                   {"hash", h->Hash({"ann", "secret1"})}})
+            .body;
     };
     EXPECT_EQ(reg("none"), "4");
     EXPECT_EQ(reg("not-an-address"), "4");
@@ -98,7 +115,8 @@ TEST_P(VerifiedAccountTest, NewAccountsSignInOnlyAfterTheMailedLink) {
     EXPECT_EQ(h->GetScript("kx_Activate", "token=wrong").body.find("active."), std::string::npos);
     EXPECT_NE(h->GetScript("kx_Activate", "token=" + token).body.find("active"), std::string::npos);
     EXPECT_EQ(h->Login("ann").reply[0], "success");
-    EXPECT_NE(h->GetScript("kx_Activate", "token=" + token).body.find("not valid"), std::string::npos);  // one use
+    EXPECT_NE(h->GetScript("kx_Activate", "token=" + token).body.find("not valid"),
+              std::string::npos);  // one use
 }
 
 TEST_P(AccountTest, RepeatedFailuresLockTheAccountForAWhile) {
@@ -117,28 +135,42 @@ TEST_P(AccountTest, PasswordChangeNeedsOwnSessionAndCurrentPassword) {
     const Account bob = h->Create("bob");
     const std::string id = std::to_string(ann.id);
     auto change = [&](const Account& as, const std::string& current) {
-        return h->As(as, "kx_ChangePassword",
-                     {{"id", id}, {"password", current}, {"newpassword", "better1"}, {"hash", h->Hash({id})}}).body;
+        return h
+            ->As(as, "kx_ChangePassword",
+                 {{"id", id}, {"password", current}, {"newpassword", "better1"}, {"hash", h->Hash({id})}})
+            .body;
     };
     EXPECT_EQ(change(bob, "secret1"), "8");  // another account's session
     EXPECT_EQ(change(ann, "wrong12"), "2");
     EXPECT_EQ(change(ann, "secret1"), "success");
     EXPECT_EQ(h->Post("kx_Login", {{"name", "ann"}, {"password", "secret1"}}).body, "2");
     EXPECT_EQ(h->Login("ann", "better1").reply[0], "success");
-    EXPECT_EQ(h->Post("kx_ChangePassword", {{"id", id}, {"password", "better1"}, {"newpassword", "x12345"},
-                                            {"hash", h->Hash({id})}}).body,
-              "8");  // no session at all
+    EXPECT_EQ(
+        h->Post("kx_ChangePassword",
+                {{"id", id}, {"password", "better1"}, {"newpassword", "x12345"}, {"hash", h->Hash({id})}})
+            .body,
+        "8");  // no session at all
 }
 
 TEST_P(AccountTest, ResetWorksOnlyWithTheMailedKey) {
     h->Register("ann");
     auto step1 = [&](const std::string& name, const std::string& email) {
-        return h->Post("kx_ResetPassword", {{"name", name}, {"email", email}, {"key", "ZT-clientky"}, {"step", "1"},
-                                            {"hash", h->Hash({email})}}).body;
+        return h
+            ->Post("kx_ResetPassword", {{"name", name},
+                                        {"email", email},
+                                        {"key", "ZT-clientky"},
+                                        {"step", "1"},
+                                        {"hash", h->Hash({email})}})
+            .body;
     };
     auto step2 = [&](const std::string& key, const std::string& password = "fresh12") {
-        return h->Post("kx_ResetPassword", {{"name", "ann"}, {"password", password}, {"step", "2"},
-                                            {"hash", h->Hash({"ann"})}, {"key", key}}).body;
+        return h
+            ->Post("kx_ResetPassword", {{"name", "ann"},
+                                        {"password", password},
+                                        {"step", "2"},
+                                        {"hash", h->Hash({"ann"})},
+                                        {"key", key}})
+            .body;
     };
     EXPECT_EQ(step1("ann", "bob@example.org"), "9");
     EXPECT_EQ(step1("bob", "ann@example.org"), "9");
@@ -150,7 +182,8 @@ TEST_P(AccountTest, ResetWorksOnlyWithTheMailedKey) {
     ASSERT_NE(at, std::string::npos);
     const std::string key = mail.substr(at, 11);
 
-    EXPECT_EQ(step2("ZT-clientky").find("success"), std::string::npos);  // the client's own key proves nothing
+    EXPECT_EQ(step2("ZT-clientky").find("success"),
+              std::string::npos);  // the client's own key proves nothing
     EXPECT_EQ(step2(key), "success");
     EXPECT_EQ(h->Login("ann", "fresh12").reply[0], "success");
     EXPECT_EQ(step2(key, "again12").find("success"), std::string::npos);  // used up
@@ -159,16 +192,26 @@ TEST_P(AccountTest, ResetWorksOnlyWithTheMailedKey) {
 TEST_P(AccountTest, ResetKeysExpireAndAllowFewAttempts) {
     h->Register("ann");
     auto step1 = [&] {
-        return h->Post("kx_ResetPassword", {{"name", "ann"}, {"email", "ann@example.org"}, {"key", "x"},
-                                            {"step", "1"}, {"hash", h->Hash({"ann@example.org"})}}).body;
+        return h
+            ->Post("kx_ResetPassword", {{"name", "ann"},
+                                        {"email", "ann@example.org"},
+                                        {"key", "x"},
+                                        {"step", "1"},
+                                        {"hash", h->Hash({"ann@example.org"})}})
+            .body;
     };
     auto lastKey = [&] {
         const std::string mail = h->ReadFile(h->OutboxFiles().back());
         return mail.substr(mail.find("ZT-"), 11);
     };
     auto step2 = [&](const std::string& key) {
-        return h->Post("kx_ResetPassword", {{"name", "ann"}, {"password", "fresh12"}, {"step", "2"},
-                                            {"hash", h->Hash({"ann"})}, {"key", key}}).body;
+        return h
+            ->Post("kx_ResetPassword", {{"name", "ann"},
+                                        {"password", "fresh12"},
+                                        {"step", "2"},
+                                        {"hash", h->Hash({"ann"})},
+                                        {"key", key}})
+            .body;
     };
     ASSERT_EQ(step1(), "success");
     std::string key = lastKey();
@@ -189,9 +232,14 @@ TEST_P(AccountTest, PlatformAccountsNeedAFreshPlatformCode) {
     const std::string derived = id + "Player One";
     const std::string code = backend::IssuePlatformAuthCode("platform-key", id, h->now + 60);
     auto reg = [&](const std::string& authcode) {
-        return h->Post("kx_Register", {{"name", id}, {"nick", "Player One"}, {"password", derived},
-                                       {"email", "p1@example.org"}, {"hash", h->Hash({id, derived})},
-                                       {"authcode", authcode}}).body;
+        return h
+            ->Post("kx_Register", {{"name", id},
+                                   {"nick", "Player One"},
+                                   {"password", derived},
+                                   {"email", "p1@example.org"},
+                                   {"hash", h->Hash({id, derived})},
+                                   {"authcode", authcode}})
+            .body;
     };
     EXPECT_EQ(reg("1.bad").find("success"), std::string::npos);
     ASSERT_EQ(reg(code), "success");

@@ -16,8 +16,9 @@ protected:
     static std::string Id(const Account& a) { return std::to_string(a.id); }
     // Founds a clan and returns its ID.
     std::string Found(const Account& leader, const std::string& name, const std::string& settings = "1,1,") {
-        const auto reply = Clan(leader, 3, {{"clanID", name}, {"desc", "Best clan."}, {"userID", Id(leader)},
-                                            {"settings", settings}});
+        const auto reply =
+            Clan(leader, 3,
+                 {{"clanID", name}, {"desc", "Best clan."}, {"userID", Id(leader)}, {"settings", settings}});
         const auto fields = Split(reply.body, '|');
         EXPECT_EQ(fields[0], "done") << reply.body;
         return fields.size() > 1 ? fields[1] : "";
@@ -56,7 +57,8 @@ TEST_P(ClanTest, FoundingIsRefusedWithoutCoinsTwiceOrWithABadName) {
     const Account ann = h->Create("ann");
     const Account bob = h->Create("bob");
     EXPECT_EQ(Clan(ann, 0, {}).body, "empty");
-    ASSERT_EQ(h->As(bob, "kx_DataBase", {{"coins", "100"}, {"name", Id(bob)}, {"typ", "6"}, {"hash", h->Hash({Id(bob)})}})
+    ASSERT_EQ(h->As(bob, "kx_DataBase",
+                    {{"coins", "100"}, {"name", Id(bob)}, {"typ", "6"}, {"hash", h->Hash({Id(bob)})}})
                   .body,
               "save");
     const std::string before = h->Snapshot();
@@ -101,7 +103,8 @@ TEST_P(ClanTest, PublicClansAreJoinedPrivateOnesByInvitationOrRequest) {
     EXPECT_EQ(Clan(ann, 5, {{"clanID", open}, {"userID", "Eve"}}).body, "done");
     const Account eveIn = h->Login("eve");
     EXPECT_EQ(eveIn.reply[13], closed + "," + open + ",");
-    EXPECT_EQ(Clan(eve, 15, {{"clanID", eveIn.reply[13]}}).body, "yes|Closed,0," + closed + "|Open,0," + open);
+    EXPECT_EQ(Clan(eve, 15, {{"clanID", eveIn.reply[13]}}).body,
+              "yes|Closed,0," + closed + "|Open,0," + open);
     // Declining the first invitation keeps the second.
     EXPECT_EQ(Clan(eve, 11, {{"settings", open + ","}, {"userID", Id(eve)}}).body, "done");
     EXPECT_EQ(h->Login("eve").reply[13], open + ",");
@@ -118,8 +121,10 @@ TEST_P(ClanTest, RefusingRemovesOnlyTheOneRequestTheListDrops) {
     }
     // A list that drops two requests at once is out of date.
     EXPECT_FALSE(Has(Clan(lead, 8, {{"clanID", clan}, {"userID", Id(askers[2]) + ","}}), "done"));
-    EXPECT_EQ(Clan(lead, 8, {{"clanID", clan}, {"userID", Id(askers[0]) + "," + Id(askers[2]) + ","}}).body, "done");
-    EXPECT_EQ(Split(Clan(lead, 1, {{"clanID", clan}}).body, '|')[4], Id(askers[0]) + "," + Id(askers[2]) + ",");
+    EXPECT_EQ(Clan(lead, 8, {{"clanID", clan}, {"userID", Id(askers[0]) + "," + Id(askers[2]) + ","}}).body,
+              "done");
+    EXPECT_EQ(Split(Clan(lead, 1, {{"clanID", clan}}).body, '|')[4],
+              Id(askers[0]) + "," + Id(askers[2]) + ",");
 }
 
 TEST_P(ClanTest, TheMemberLimitHolds) {
@@ -143,20 +148,21 @@ TEST_P(ClanTest, RoleChangesFollowTheRoleTable) {
         ASSERT_EQ(Clan(*a, 10, {{"clanID", clan}, {"userID", Id(*a)}, {"settings", "0"}}).body, "done");
     auto roles = [&](const Account& as, int leadRole, int offRole, int memRole) {
         const std::string line = Id(lead) + "-" + std::to_string(leadRole) + "," + Id(off) + "-" +
-                                 std::to_string(offRole) + "," + Id(mem) + "-" + std::to_string(memRole) + ",";
+                                 std::to_string(offRole) + "," + Id(mem) + "-" + std::to_string(memRole) +
+                                 ",";
         return Has(Clan(as, 14, {{"clanID", clan}, {"settings", line}}), "yes");
     };
-    EXPECT_TRUE(roles(lead, 3, 1, 0));    // leader promotes a member to officer
-    EXPECT_FALSE(roles(off, 3, 1, 1));    // an officer may not promote (needs two steps above)
-    EXPECT_FALSE(roles(off, 3, 0, 0));    // nor demote itself
-    EXPECT_FALSE(roles(lead, 3, 2, 1));   // two changes at once
-    EXPECT_FALSE(roles(lead, 3, 3, 0));   // two steps
-    EXPECT_TRUE(roles(lead, 3, 2, 0));    // officer to commander
-    EXPECT_FALSE(roles(lead, 3, 3, 0));   // nobody becomes a second leader
-    EXPECT_FALSE(roles(mem, 3, 1, 0));    // a member sees no buttons
-    EXPECT_TRUE(roles(off, 3, 2, 1));     // a commander promotes a member
-    EXPECT_TRUE(roles(off, 3, 2, 0));     // and demotes an officer
-    EXPECT_FALSE(roles(off, 3, 1, 0));    // but not itself
+    EXPECT_TRUE(roles(lead, 3, 1, 0));   // leader promotes a member to officer
+    EXPECT_FALSE(roles(off, 3, 1, 1));   // an officer may not promote (needs two steps above)
+    EXPECT_FALSE(roles(off, 3, 0, 0));   // nor demote itself
+    EXPECT_FALSE(roles(lead, 3, 2, 1));  // two changes at once
+    EXPECT_FALSE(roles(lead, 3, 3, 0));  // two steps
+    EXPECT_TRUE(roles(lead, 3, 2, 0));   // officer to commander
+    EXPECT_FALSE(roles(lead, 3, 3, 0));  // nobody becomes a second leader
+    EXPECT_FALSE(roles(mem, 3, 1, 0));   // a member sees no buttons
+    EXPECT_TRUE(roles(off, 3, 2, 1));    // a commander promotes a member
+    EXPECT_TRUE(roles(off, 3, 2, 0));    // and demotes an officer
+    EXPECT_FALSE(roles(off, 3, 1, 0));   // but not itself
     EXPECT_EQ(MembersOf(lead, clan), Id(lead) + "-3," + Id(off) + "-2," + Id(mem) + "-0,");
 }
 
@@ -167,7 +173,9 @@ TEST_P(ClanTest, KickLeaveAndTheEmptyClan) {
     const Account out = h->Create("out");
     ASSERT_EQ(Clan(mem, 10, {{"clanID", clan}, {"userID", Id(mem)}, {"settings", "0"}}).body, "done");
     auto remove = [&](const Account& as, const Account& who, const std::string& remaining) {
-        return Has(Clan(as, 13, {{"clanID", clan}, {"settings", remaining}, {"userID", Id(who)}, {"desc", "0"}}), "yes");
+        return Has(
+            Clan(as, 13, {{"clanID", clan}, {"settings", remaining}, {"userID", Id(who)}, {"desc", "0"}}),
+            "yes");
     };
     EXPECT_FALSE(remove(out, mem, Id(lead) + "-3,"));   // not a member
     EXPECT_FALSE(remove(mem, lead, Id(mem) + "-0,"));   // below the leader
@@ -186,7 +194,8 @@ TEST_P(ClanTest, EditAndScoreNeedTheRightMember) {
     const Account out = h->Create("out");
     ASSERT_EQ(Clan(mem, 10, {{"clanID", clan}, {"userID", Id(mem)}, {"settings", "0"}}).body, "done");
     EXPECT_FALSE(Has(Clan(mem, 16, {{"clanID", clan}, {"settings", "0,0,"}, {"desc", "mine"}}), "done"));
-    EXPECT_EQ(Clan(lead, 16, {{"clanID", clan}, {"settings", "0,0,"}, {"desc", "New|text\nhere"}}).body, "done");
+    EXPECT_EQ(Clan(lead, 16, {{"clanID", clan}, {"settings", "0,0,"}, {"desc", "New|text\nhere"}}).body,
+              "done");
     const auto full = Split(Clan(lead, 1, {{"clanID", clan}}).body, '|');
     ASSERT_EQ(full.size(), 8u);
     EXPECT_EQ(full[6], "0,0,");
@@ -221,7 +230,8 @@ TEST_P(ClanTest, EveryCodeRefusesAWrongHashOrNoSession) {
         bare.insert(bare.end(), fields.begin(), fields.end());
         const auto noSession = h->Post("kx_Clan", bare);
         for (const auto& reply : {wrongHash, noSession})
-            for (const char* token : {"done", "yes"}) EXPECT_FALSE(Has(reply, token)) << code << " " << reply.body;
+            for (const char* token : {"done", "yes"})
+                EXPECT_FALSE(Has(reply, token)) << code << " " << reply.body;
     }
     EXPECT_EQ(h->Snapshot(), before);
 }

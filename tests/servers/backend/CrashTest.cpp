@@ -96,14 +96,17 @@ TEST_P(CrashTest, AcknowledgedWritesSurviveKillNine) {
         httplib::Client client("127.0.0.1", port);
         for (int w = 0; w < kWriters; ++w) {
             const std::string login = "writer" + std::to_string(w);
-            const auto reg = client.Post(
-                "/kx_Register.php",
-                EncodeForm({{"name", login}, {"nick", login}, {"password", "secret1"},
-                            {"hash", backend::RequestHash({login, "secret1"}, "crash-key")}}),
-                "application/x-www-form-urlencoded");
+            const auto reg =
+                client.Post("/kx_Register.php",
+                            EncodeForm({{"name", login},
+                                        {"nick", login},
+                                        {"password", "secret1"},
+                                        {"hash", backend::RequestHash({login, "secret1"}, "crash-key")}}),
+                            "application/x-www-form-urlencoded");
             ASSERT_TRUE(reg && reg->body == "success");
-            const auto login1 = client.Post("/kx_Login.php", EncodeForm({{"name", login}, {"password", "secret1"}}),
-                                            "application/x-www-form-urlencoded");
+            const auto login1 =
+                client.Post("/kx_Login.php", EncodeForm({{"name", login}, {"password", "secret1"}}),
+                            "application/x-www-form-urlencoded");
             ASSERT_TRUE(login1);
             const auto fields = Split(login1->body, '|');
             ASSERT_GE(fields.size(), 16u);
@@ -123,12 +126,16 @@ TEST_P(CrashTest, AcknowledgedWritesSurviveKillNine) {
             client.set_read_timeout(5, 0);
             const std::string login = "writer" + std::to_string(w);
             for (int i = 1; !stop; ++i) {
-                const auto reply = client.Post(
-                    "/kx_DataBase.php",
-                    EncodeForm({{"kills", std::to_string(i)}, {"deaths", "0"}, {"score", std::to_string(i * 10)},
-                                {"name", login}, {"typ", "1"}, {"hash", backend::RequestHash({login}, "crash-key")},
-                                {"session", sessions[w]}}),
-                    "application/x-www-form-urlencoded");
+                const auto reply =
+                    client.Post("/kx_DataBase.php",
+                                EncodeForm({{"kills", std::to_string(i)},
+                                            {"deaths", "0"},
+                                            {"score", std::to_string(i * 10)},
+                                            {"name", login},
+                                            {"typ", "1"},
+                                            {"hash", backend::RequestHash({login}, "crash-key")},
+                                            {"session", sessions[w]}}),
+                                "application/x-www-form-urlencoded");
                 if (!reply || reply->body != "success") break;
                 acked[w] = i;
                 ++total;
@@ -152,7 +159,8 @@ TEST_P(CrashTest, AcknowledgedWritesSurviveKillNine) {
     ASSERT_TRUE(reopened) << error;
     auto connection = reopened->GetStorage().Acquire();
     for (int w = 0; w < kWriters; ++w) {
-        const auto result = connection->Run("SELECT kills, score FROM accounts WHERE id = ?", {std::stoll(ids[w])});
+        const auto result =
+            connection->Run("SELECT kills, score FROM accounts WHERE id = ?", {std::stoll(ids[w])});
         ASSERT_EQ(result.rows.size(), 1u);
         const int64_t kills = result.rows[0].Int(0);
         // The one write in flight at the kill may or may not have landed; none acknowledged is lost.

@@ -14,8 +14,12 @@ protected:
         return h->As(a, "kx_DataBase", fields);
     }
     backend::ScriptReply Buy(const Account& a, const std::string& price, const std::string& line) {
-        return h->As(a, "kx_Shop", {{"hash", h->Hash({a.login})}, {"id", std::to_string(a.id)}, {"name", a.login},
-                                    {"coins", price}, {"line", line}});
+        return h->As(a, "kx_Shop",
+                     {{"hash", h->Hash({a.login})},
+                      {"id", std::to_string(a.id)},
+                      {"name", a.login},
+                      {"coins", price},
+                      {"line", line}});
     }
 };
 KX_BACKEND_STORAGES(DataTest);
@@ -63,7 +67,7 @@ TEST_P(DataTest, BadValuesAreRefusedAndChangeNothing) {
 }
 
 TEST_P(DataTest, CoinSavesApplyTheChangeSinceThisSessionLastSaw) {
-    const Account ann = h->Create("ann");  // 1000 coins
+    const Account ann = h->Create("ann");             // 1000 coins
     ASSERT_EQ(Buy(ann, "500", "0,1-").body, "done");  // the client lowers its balance to 500 itself
     // A coin save computed from the client's view (500 + 200 reward).
     EXPECT_EQ(Save(ann, {{"coins", "700"}}, "6", true).body, "save");
@@ -78,17 +82,17 @@ TEST_P(DataTest, CoinSavesApplyTheChangeSinceThisSessionLastSaw) {
 TEST_P(DataTest, ShopTakesTheServerPriceForExactlyOneNewItem) {
     const Account ann = h->Create("ann");  // 1000 coins; weapons cost 0, 500, 800, 1200
     const std::string before = h->Snapshot();
-    EXPECT_FALSE(Has(Buy(ann, "1", "0,1-"), "done"));          // price differs from the list
-    EXPECT_FALSE(Has(Buy(ann, "500", "0,1-0,2-"), "done"));    // two new items
-    EXPECT_FALSE(Has(Buy(ann, "0", "0,0-"), "done"));          // free item
-    EXPECT_FALSE(Has(Buy(ann, "1200", "0,3-"), "done"));       // not enough coins
-    EXPECT_FALSE(Has(Buy(ann, "100", "0,9-"), "done"));        // not sold
-    EXPECT_FALSE(Has(Buy(ann, "500", "0,1-;DROP"), "done"));   // malformed line
+    EXPECT_FALSE(Has(Buy(ann, "1", "0,1-"), "done"));         // price differs from the list
+    EXPECT_FALSE(Has(Buy(ann, "500", "0,1-0,2-"), "done"));   // two new items
+    EXPECT_FALSE(Has(Buy(ann, "0", "0,0-"), "done"));         // free item
+    EXPECT_FALSE(Has(Buy(ann, "1200", "0,3-"), "done"));      // not enough coins
+    EXPECT_FALSE(Has(Buy(ann, "100", "0,9-"), "done"));       // not sold
+    EXPECT_FALSE(Has(Buy(ann, "500", "0,1-;DROP"), "done"));  // malformed line
     EXPECT_EQ(h->Snapshot(), before);
 
     EXPECT_EQ(Buy(ann, "500", "0,1-").body, "done");
-    EXPECT_FALSE(Has(Buy(ann, "300", "2,1-"), "done"));        // drops the owned weapon
-    EXPECT_FALSE(Has(Buy(ann, "500", "0,1-0,1-"), "done"));    // nothing new
+    EXPECT_FALSE(Has(Buy(ann, "300", "2,1-"), "done"));      // drops the owned weapon
+    EXPECT_FALSE(Has(Buy(ann, "500", "0,1-0,1-"), "done"));  // nothing new
     EXPECT_EQ(Buy(ann, "300", "0,1-2,1-").body, "done");
     const Account again = h->Login("ann");
     EXPECT_EQ(again.reply[10], "200");
@@ -110,8 +114,8 @@ TEST_P(DataTest, WritesActOnlyForTheSessionsOwnAccount) {
         forged.session = token;
         EXPECT_FALSE(Has(Save(forged, {{"playTime", "10"}}, "3"), "successpt"));
     }
-    EXPECT_FALSE(Has(h->Post("kx_DataBase", {{"playTime", "10"}, {"name", "ann"}, {"typ", "3"},
-                                             {"hash", h->Hash({"ann"})}}),
+    EXPECT_FALSE(Has(h->Post("kx_DataBase",
+                             {{"playTime", "10"}, {"name", "ann"}, {"typ", "3"}, {"hash", h->Hash({"ann"})}}),
                      "successpt"));
     h->now += h->config.sessionTtl;
     EXPECT_FALSE(Has(Save(ann, {{"playTime", "10"}}, "3"), "successpt"));  // expired
@@ -121,11 +125,15 @@ TEST_P(DataTest, WritesActOnlyForTheSessionsOwnAccount) {
 TEST_P(DataTest, WrongHashesAreRefused) {
     const Account ann = h->Create("ann");
     const std::string before = h->Snapshot();
-    auto reply = h->As(ann, "kx_DataBase", {{"playTime", "10"}, {"name", "ann"}, {"typ", "3"},
-                                            {"hash", h->Hash({"bob"})}});
+    auto reply = h->As(ann, "kx_DataBase",
+                       {{"playTime", "10"}, {"name", "ann"}, {"typ", "3"}, {"hash", h->Hash({"bob"})}});
     EXPECT_FALSE(Has(reply, "successpt"));
-    reply = h->As(ann, "kx_Shop", {{"hash", "00"}, {"id", std::to_string(ann.id)}, {"name", "ann"}, {"coins", "500"},
-                                   {"line", "0,1-"}});
+    reply = h->As(ann, "kx_Shop",
+                  {{"hash", "00"},
+                   {"id", std::to_string(ann.id)},
+                   {"name", "ann"},
+                   {"coins", "500"},
+                   {"line", "0,1-"}});
     EXPECT_FALSE(Has(reply, "done"));
     EXPECT_EQ(h->Snapshot(), before);
 }
@@ -139,13 +147,18 @@ TEST_P(LegacyDataTest, BareRequestsWorkForOldClients) {
     Account ann = h->Create("ann");
     ann.session.clear();
     // The bare protocol: no session field at all.
-    const auto reply = h->Post("kx_DataBase", {{"coins", "1234"}, {"name", std::to_string(ann.id)}, {"typ", "6"},
+    const auto reply = h->Post("kx_DataBase", {{"coins", "1234"},
+                                               {"name", std::to_string(ann.id)},
+                                               {"typ", "6"},
                                                {"hash", h->Hash({std::to_string(ann.id)})}});
     EXPECT_EQ(reply.body, "save");
     EXPECT_EQ(h->Login("ann").reply[10], "1234");
     // A session that is given must still be valid.
-    EXPECT_FALSE(Has(h->Post("kx_DataBase", {{"coins", "1"}, {"name", std::to_string(ann.id)}, {"typ", "6"},
-                                             {"hash", h->Hash({std::to_string(ann.id)})}, {"session", "bad"}}),
+    EXPECT_FALSE(Has(h->Post("kx_DataBase", {{"coins", "1"},
+                                             {"name", std::to_string(ann.id)},
+                                             {"typ", "6"},
+                                             {"hash", h->Hash({std::to_string(ann.id)})},
+                                             {"session", "bad"}}),
                      "save"));
 }
 

@@ -87,7 +87,8 @@ backend::ScriptReply Harness::Post(const std::string& script, const Fields& fiel
     return m_backend->Handle({script, "POST", EncodeForm(fields), "", addr});
 }
 
-backend::ScriptReply Harness::GetScript(const std::string& script, const std::string& query, const std::string& addr) {
+backend::ScriptReply Harness::GetScript(const std::string& script, const std::string& query,
+                                        const std::string& addr) {
     return m_backend->Handle({script, "GET", "", query, addr});
 }
 
@@ -142,7 +143,7 @@ void Harness::SetStatus(const Account& account, int status) {
 }
 
 std::string Harness::Snapshot() {
-    static constexpr const char* kTables[] = {"accounts", "sessions",    "bans",       "clans",
+    static constexpr const char* kTables[] = {"accounts",     "sessions",      "bans",        "clans",
                                               "clan_members", "join_requests", "invitations", "tickets"};
     auto connection = m_backend->GetStorage().Acquire();
     std::ostringstream out;

@@ -40,15 +40,20 @@ public:
     bool Open();
     backend::Backend& Get() { return *m_backend; }
 
-    backend::ScriptReply Post(const std::string& script, const Fields& fields, const std::string& addr = kAddr);
+    backend::ScriptReply Post(const std::string& script, const Fields& fields,
+                              const std::string& addr = kAddr);
     backend::ScriptReply GetScript(const std::string& script, const std::string& query = "",
                                    const std::string& addr = kAddr);
     std::string Hash(std::initializer_list<std::string_view> parts) const;
 
     // Registration and sign-in that must succeed.
-    Account Register(const std::string& login, const std::string& nick = "", const std::string& password = "secret1");
+    Account Register(const std::string& login, const std::string& nick = "",
+                     const std::string& password = "secret1");
     Account Login(const std::string& login, const std::string& password = "secret1");
-    Account Create(const std::string& login, const std::string& nick = "") { Register(login, nick); return Login(login); }
+    Account Create(const std::string& login, const std::string& nick = "") {
+        Register(login, nick);
+        return Login(login);
+    }
     // Posts with the account's session appended as the last field.
     backend::ScriptReply As(const Account& account, const std::string& script, Fields fields);
     // Turns an account into staff (status 1 admin, 2 moderator) directly in storage.

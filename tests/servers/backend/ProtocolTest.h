@@ -27,7 +27,9 @@ protected:
     std::unique_ptr<Harness> h;
 };
 
-inline std::string StorageName(const ::testing::TestParamInfo<std::string>& info) { return info.param; }
+inline std::string StorageName(const ::testing::TestParamInfo<std::string>& info) {
+    return info.param;
+}
 
 }  // namespace kxtest
 

@@ -30,8 +30,11 @@ TEST_P(RaceTest, ConcurrentBuysWithCoinsForOneGiveOnePurchase) {
     std::atomic<int> done{0};
     InParallel(8, [&](int t) {
         const auto reply = h->As(sessions[t], "kx_Shop",
-                                 {{"hash", h->Hash({"ann"})}, {"id", std::to_string(ann.id)}, {"name", "ann"},
-                                  {"coins", "800"}, {"line", "0," + std::to_string(t + 1) + "-"}});
+                                 {{"hash", h->Hash({"ann"})},
+                                  {"id", std::to_string(ann.id)},
+                                  {"name", "ann"},
+                                  {"coins", "800"},
+                                  {"line", "0," + std::to_string(t + 1) + "-"}});
         if (reply.body == "done") ++done;
     });
     EXPECT_EQ(done.load(), 1);
@@ -51,8 +54,11 @@ TEST_P(RaceTest, CoinSavesFromManySessionsAndABuyLoseNothing) {
         if (t == kSessions) {
             // One purchase in the middle of the coin saves.
             const auto reply = h->As(sessions[t], "kx_Shop",
-                                     {{"hash", h->Hash({"ann"})}, {"id", std::to_string(ann.id)}, {"name", "ann"},
-                                      {"coins", "800"}, {"line", "0,1-"}});
+                                     {{"hash", h->Hash({"ann"})},
+                                      {"id", std::to_string(ann.id)},
+                                      {"name", "ann"},
+                                      {"coins", "800"},
+                                      {"line", "0,1-"}});
             EXPECT_EQ(reply.body, "done");
             return;
         }
@@ -60,8 +66,9 @@ TEST_P(RaceTest, CoinSavesFromManySessionsAndABuyLoseNothing) {
         for (int i = 0; i < kSaves; ++i) {
             view += 1;
             const std::string id = std::to_string(ann.id);
-            const auto reply = h->As(sessions[t], "kx_DataBase", {{"coins", std::to_string(view)}, {"name", id},
-                                                                   {"typ", "6"}, {"hash", h->Hash({id})}});
+            const auto reply =
+                h->As(sessions[t], "kx_DataBase",
+                      {{"coins", std::to_string(view)}, {"name", id}, {"typ", "6"}, {"hash", h->Hash({id})}});
             if (reply.body == "save") ++acked;
         }
     });
@@ -71,17 +78,24 @@ TEST_P(RaceTest, CoinSavesFromManySessionsAndABuyLoseNothing) {
 
 TEST_P(RaceTest, JoinRushStopsAtTheMemberLimit) {
     const Account lead = h->Create("lead");
-    const auto founded = h->As(lead, "kx_Clan", {{"type", "3"}, {"hash", h->Hash({})}, {"clanID", "Rush"},
-                                                 {"desc", "d"}, {"userID", std::to_string(lead.id)},
-                                                 {"settings", "1,1,"}});
+    const auto founded = h->As(lead, "kx_Clan",
+                               {{"type", "3"},
+                                {"hash", h->Hash({})},
+                                {"clanID", "Rush"},
+                                {"desc", "d"},
+                                {"userID", std::to_string(lead.id)},
+                                {"settings", "1,1,"}});
     const std::string clan = Split(founded.body, '|').at(1);
     std::vector<Account> players;
     for (int i = 0; i < 30; ++i) players.push_back(h->Create("player" + std::to_string(i)));
     std::atomic<int> joined{0};
     InParallel(30, [&](int t) {
-        const auto reply = h->As(players[t], "kx_Clan", {{"type", "10"}, {"hash", h->Hash({})}, {"clanID", clan},
-                                                         {"userID", std::to_string(players[t].id)},
-                                                         {"settings", "0"}});
+        const auto reply = h->As(players[t], "kx_Clan",
+                                 {{"type", "10"},
+                                  {"hash", h->Hash({})},
+                                  {"clanID", clan},
+                                  {"userID", std::to_string(players[t].id)},
+                                  {"settings", "0"}});
         if (reply.body == "done") ++joined;
     });
     EXPECT_EQ(joined.load(), h->config.clanMemberLimit - 1);
@@ -93,9 +107,13 @@ TEST_P(RaceTest, OnePlayerJoiningTwoClansAtOnceEndsInOne) {
     std::vector<std::string> clans;
     for (const char* name : {"leadone", "leadtwo"}) {
         const Account lead = h->Create(name);
-        const auto founded = h->As(lead, "kx_Clan", {{"type", "3"}, {"hash", h->Hash({})}, {"clanID", name},
-                                                     {"desc", "d"}, {"userID", std::to_string(lead.id)},
-                                                     {"settings", "1,1,"}});
+        const auto founded = h->As(lead, "kx_Clan",
+                                   {{"type", "3"},
+                                    {"hash", h->Hash({})},
+                                    {"clanID", name},
+                                    {"desc", "d"},
+                                    {"userID", std::to_string(lead.id)},
+                                    {"settings", "1,1,"}});
         clans.push_back(Split(founded.body, '|').at(1));
     }
     const Account ann = h->Create("ann");
@@ -103,12 +121,16 @@ TEST_P(RaceTest, OnePlayerJoiningTwoClansAtOnceEndsInOne) {
     std::atomic<int> joined{0};
     InParallel(2, [&](int t) {
         const auto reply = h->As(t == 0 ? ann : second, "kx_Clan",
-                                 {{"type", "10"}, {"hash", h->Hash({})}, {"clanID", clans[t]},
-                                  {"userID", std::to_string(ann.id)}, {"settings", "0"}});
+                                 {{"type", "10"},
+                                  {"hash", h->Hash({})},
+                                  {"clanID", clans[t]},
+                                  {"userID", std::to_string(ann.id)},
+                                  {"settings", "0"}});
         if (reply.body == "done") ++joined;
     });
     EXPECT_EQ(joined.load(), 1);
-    EXPECT_EQ(h->QueryInt("SELECT COUNT(*) FROM clan_members WHERE account_id = " + std::to_string(ann.id)), 1);
+    EXPECT_EQ(h->QueryInt("SELECT COUNT(*) FROM clan_members WHERE account_id = " + std::to_string(ann.id)),
+              1);
 }
 
 }  // namespace

@@ -43,7 +43,10 @@ TEST(ServerTest, ServesTheScriptsOverHttpAndLogsNoSecrets) {
     const std::string hash = backend::RequestHash({"ann", "Zebra Quartz&="}, key);
     // Field order is free on the server side.
     auto reg = PostForm(client, "/kx_Register.php",
-                        {{"hash", hash}, {"password", "Zebra Quartz&="}, {"nick", "Annie"}, {"name", "ann"},
+                        {{"hash", hash},
+                         {"password", "Zebra Quartz&="},
+                         {"nick", "Annie"},
+                         {"name", "ann"},
                          {"email", "none"}});
     ASSERT_TRUE(reg);
     EXPECT_EQ(reg->body, "success");
@@ -119,8 +122,9 @@ TEST(ServerTest, ServesHttpsWithACertificate) {
     BackendFixture fixture;
     const std::string cert = fixture.DataDir() + "/cert.pem";
     const std::string key = fixture.DataDir() + "/key.pem";
-    const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -days 1 -keyout " +
-                                key + " -out " + cert + " >/dev/null 2>&1";
+    const std::string command =
+        "openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -days 1 -keyout " + key + " -out " +
+        cert + " >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0) GTEST_SKIP() << "openssl cannot make a test certificate";
     backend::Config config = fixture.DefaultConfig();
     config.tlsCert = cert;

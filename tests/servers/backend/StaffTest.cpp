@@ -7,9 +7,14 @@ namespace {
 class StaffTest : public ProtocolTest {
 protected:
     void Stats(const Account& a, int kills, int score) {
-        ASSERT_EQ(h->As(a, "kx_DataBase", {{"kills", std::to_string(kills)}, {"deaths", "1"},
-                                           {"score", std::to_string(score)}, {"name", a.login}, {"typ", "1"},
-                                           {"hash", h->Hash({a.login})}}).body,
+        ASSERT_EQ(h->As(a, "kx_DataBase",
+                        {{"kills", std::to_string(kills)},
+                         {"deaths", "1"},
+                         {"score", std::to_string(score)},
+                         {"name", a.login},
+                         {"typ", "1"},
+                         {"hash", h->Hash({a.login})}})
+                      .body,
                   "success");
     }
     backend::ScriptReply Ban(const Account& as, const std::string& target, Fields extra) {
@@ -19,8 +24,8 @@ protected:
         return h->As(as, "kx_Ban", fields);
     }
     backend::ScriptReply BanUser(const Account& as, const std::string& target) {
-        return Ban(as, target, {{"reason", "cheating|wall\nhack"}, {"myIP", "6.6.6.6"}, {"mBy", "Admin"},
-                                {"type", "1"}});
+        return Ban(as, target,
+                   {{"reason", "cheating|wall\nhack"}, {"myIP", "6.6.6.6"}, {"mBy", "Admin"}, {"type", "1"}});
     }
     Account Admin() {
         Account admin = h->Create("admin", "TheBoss");
@@ -71,7 +76,7 @@ TEST_P(StaffTest, OnlyStaffBanAndNobodyOutranksAnAdmin) {
     EXPECT_FALSE(Has(BanUser(ann, "bob"), "success"));    // a player
     EXPECT_FALSE(Has(BanUser(mod, "admin"), "success"));  // a moderator on an admin
     EXPECT_FALSE(Has(Ban(mod, "ann", {{"status", "2"}, {"type", "3"}}), "update"));  // status: admins only
-    EXPECT_EQ(BanUser(ann, "ann").body, "success");       // the self-ban
+    EXPECT_EQ(BanUser(ann, "ann").body, "success");                                  // the self-ban
     EXPECT_EQ(Ban(mod, "ann", {{"mBy", "Admin"}, {"type", "2"}}).body, "success");
     EXPECT_FALSE(Has(h->Post("kx_BanList", {{"typ", "1"}, {"name", "ann"}}), "yes"));
     EXPECT_EQ(Ban(admin, "bob", {{"status", "2"}, {"type", "3"}}).body, "update");
@@ -83,15 +88,24 @@ TEST_P(StaffTest, BannedAccountsCannotWrite) {
     const Account ann = h->Create("ann");
     ASSERT_EQ(BanUser(Admin(), "ann").body, "success");
     const Account banned = h->Login("ann");  // sign-in still works: the client shows the ban
-    EXPECT_FALSE(Has(h->As(banned, "kx_DataBase", {{"kills", "1"}, {"deaths", "1"}, {"score", "1"},
-                                                   {"name", "ann"}, {"typ", "1"}, {"hash", h->Hash({"ann"})}}),
+    EXPECT_FALSE(Has(h->As(banned, "kx_DataBase",
+                           {{"kills", "1"},
+                            {"deaths", "1"},
+                            {"score", "1"},
+                            {"name", "ann"},
+                            {"typ", "1"},
+                            {"hash", h->Hash({"ann"})}}),
                      "success"));
-    EXPECT_FALSE(Has(h->As(banned, "kx_Clan", {{"type", "3"}, {"hash", h->Hash({})}, {"clanID", "Bad"},
-                                               {"desc", "x"}, {"userID", std::to_string(banned.id)},
-                                               {"settings", "1,1,"}}),
+    EXPECT_FALSE(Has(h->As(banned, "kx_Clan",
+                           {{"type", "3"},
+                            {"hash", h->Hash({})},
+                            {"clanID", "Bad"},
+                            {"desc", "x"},
+                            {"userID", std::to_string(banned.id)},
+                            {"settings", "1,1,"}}),
                      "done"));
-    EXPECT_FALSE(Has(h->As(ann, "kx_DataBase", {{"playTime", "5"}, {"name", "ann"}, {"typ", "3"},
-                                                {"hash", h->Hash({"ann"})}}),
+    EXPECT_FALSE(Has(h->As(ann, "kx_DataBase",
+                           {{"playTime", "5"}, {"name", "ann"}, {"typ", "3"}, {"hash", h->Hash({"ann"})}}),
                      "successpt"));  // the session from before the ban is gone
     EXPECT_EQ(h->QueryInt("SELECT kills FROM accounts WHERE login = 'ann'"), 0);
     EXPECT_EQ(h->QueryInt("SELECT COUNT(*) FROM clans"), 0);
@@ -146,14 +160,18 @@ TEST_P(TicketTest, PlayersAndStaffWorkATicketThrough) {
     EXPECT_EQ(mine(2).body, "reply|line one successline two|Refunded.|" + id);
     // Somebody else cannot close it.
     const Account bob = h->Create("bob", "Bobby");
-    EXPECT_FALSE(Has(h->As(bob, "kx_Support", {{"hash", h->Hash({"Bobby"})}, {"name", "Bobby"}, {"id", id},
-                                               {"type", "5"}}),
+    EXPECT_FALSE(Has(h->As(bob, "kx_Support",
+                           {{"hash", h->Hash({"Bobby"})}, {"name", "Bobby"}, {"id", id}, {"type", "5"}}),
                      "success"));
     EXPECT_EQ(mine(5, {{"id", id}}).body, "success");
     EXPECT_FALSE(Has(mine(2), "reply"));
     // A nick that is not the session's own.
-    EXPECT_FALSE(Has(h->As(bob, "kx_Support", {{"hash", h->Hash({"Annie"})}, {"name", "Annie"}, {"title", "t"},
-                                               {"content", "c"}, {"type", "1"}}),
+    EXPECT_FALSE(Has(h->As(bob, "kx_Support",
+                           {{"hash", h->Hash({"Annie"})},
+                            {"name", "Annie"},
+                            {"title", "t"},
+                            {"content", "c"},
+                            {"type", "1"}}),
                      "success"));
 }
 

@@ -13,9 +13,15 @@ TEST(TextTest, Utf8Validity) {
         bool valid;
     };
     const Case cases[] = {
-        {"plain", true},           {"caf\xC3\xA9", true},       {"\xF0\x9F\x98\x80", true},
-        {"\xC3", false},           {"\xC0\xAF", false},         {"\xED\xA0\x80", false},  // overlong, surrogate
-        {"\xF4\x90\x80\x80", false}, {"\xFF", false},           {"", true},
+        {"plain", true},
+        {"caf\xC3\xA9", true},
+        {"\xF0\x9F\x98\x80", true},
+        {"\xC3", false},
+        {"\xC0\xAF", false},
+        {"\xED\xA0\x80", false},  // overlong, surrogate
+        {"\xF4\x90\x80\x80", false},
+        {"\xFF", false},
+        {"", true},
     };
     for (const auto& c : cases) EXPECT_EQ(IsValidUtf8(c.text), c.valid) << c.text;
 }
@@ -28,7 +34,8 @@ TEST(TextTest, HashFormMapsEachCodePointToOneQuestionMark) {
 
 TEST(TextTest, NamesAndEmails) {
     for (const char* name : {"Red Fox_2", "abc", "A"}) EXPECT_TRUE(IsValidName(name)) << name;
-    for (const char* name : {"", "Red-Fox", "a|b", "x\n", "caf\xC3\xA9", "a;DROP"}) EXPECT_FALSE(IsValidName(name));
+    for (const char* name : {"", "Red-Fox", "a|b", "x\n", "caf\xC3\xA9", "a;DROP"})
+        EXPECT_FALSE(IsValidName(name));
     for (const char* mail : {"ann@example.org", "a.b+c@mail.example.com", "x@a-b.co"})
         EXPECT_TRUE(IsValidEmail(mail)) << mail;
     for (const char* mail : {"", "ann", "ann@example", "@example.org", "a..b@example.org", "ann@-x.org",
