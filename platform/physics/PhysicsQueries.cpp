@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include "platform/engine/GameObject.h"
 #include "platform/physics/CharacterController.h"
@@ -27,7 +28,10 @@ int TriangleIndexOf(const btCollisionObject* object, const btCollisionWorld::Loc
 
 struct RayCallback final : btCollisionWorld::RayResultCallback {
     RayCallback(const PhysicsImpl& impl, btVector3 from, btVector3 to, int mask, bool triggers, bool all)
-        : m_impl(impl), m_from(from), m_to(to), m_mask(mask), m_triggers(triggers), m_all(all) {}
+        : m_impl(impl), m_from(from), m_to(to), m_mask(mask), m_triggers(triggers), m_all(all) {
+        // The GJK cast is exact on thin boxes, where the default sub-simplex cast can miss.
+        m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+    }
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         return m_impl.ObjectAccepts(static_cast<const btCollisionObject*>(proxy->m_clientObject), m_mask, m_triggers);

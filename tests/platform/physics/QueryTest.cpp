@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/core/Random.h"
 #include "platform/engine/Transform.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
@@ -162,4 +163,29 @@ TEST_F(QueryTest, ResizedColliderIsFoundAtItsNewExtent) {
     ASSERT_TRUE(Physics::Raycast({2.5f, 5, -10}, {0, -1, 0}, hit));
     EXPECT_EQ(hit.collider, &box);
     EXPECT_NEAR(hit.point.y, 1.5f, 2e-3f);
+}
+
+TEST_F(QueryTest, WorldRaycastAgreesWithTestingEveryCollider) {
+    core::Random random(11);
+    for (int i = 0; i < 60; ++i) {
+        eng::GameObject& o = world.CreateGameObject("Scatter");
+        o.transform().SetPosition({random.Range(-40.0f, 40.0f), random.Range(0.5f, 5.0f), random.Range(-40.0f, 40.0f)});
+        o.transform().SetRotation(eng::Quaternion::Euler(0, random.Range(0.0f, 360.0f), 0));
+        o.AddComponent<BoxCollider>().size = {random.Range(0.5f, 3.0f), random.Range(0.5f, 3.0f), random.Range(0.5f, 3.0f)};
+    }
+    auto colliders = world.FindObjectsOfType<Collider>();
+    for (int i = 0; i < 200; ++i) {
+        Vector3 origin{random.Range(-45.0f, 45.0f), random.Range(0.5f, 4.0f), random.Range(-45.0f, 45.0f)};
+        Vector3 dir = random.onUnitSphere();
+        RaycastHit hit, best;
+        bool found = Physics::Raycast(origin, dir, hit, 60, kAllLayers, QueryTriggerInteraction::Ignore);
+        bool any = false;
+        best.distance = 60;
+        for (Collider* c : colliders) {
+            RaycastHit h;
+            if (!c->isTrigger && c->Raycast(origin, dir, h, 60) && h.distance < best.distance) best = h, any = true;
+        }
+        ASSERT_EQ(found, any) << i << " " << (any ? best.gameObject()->name() : "") << " " << best.distance;
+        if (found) EXPECT_NEAR(hit.distance, best.distance, 2e-3f) << i << " " << hit.gameObject()->name() << " vs " << best.gameObject()->name();
+    }
 }
