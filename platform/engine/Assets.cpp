@@ -20,34 +20,12 @@ struct LoadedAsset {
 };
 
 struct AssetCache {
+    std::shared_ptr<int> alive = std::make_shared<int>(0);  // watched by pending async requests
     std::unordered_map<std::string, LoadedAsset> loaded;
     Event<const std::string&> unloaded;
     int fileReads = 0;
 };
 const WorldLocal<AssetCache> kAssets;
-
-// Completes asynchronous loads at the start of the frame after the request.
-class AssetLoader final : public WorldSystem {
-public:
-    explicit AssetLoader(World& world) : m_world(world) {}
-    void Add(std::shared_ptr<content::AssetRequestState> request) { m_pending.push_back(std::move(request)); }
-    void OnLatchInput() override {
-        if (m_pending.empty()) return;
-        const uint64_t frame = m_world.Time().frameCount;
-        std::vector<std::shared_ptr<content::AssetRequestState>> later;
-        std::vector<std::shared_ptr<content::AssetRequestState>> due;
-        for (auto& r : m_pending) (r->frame < frame ? due : later).push_back(r);
-        m_pending.swap(later);
-        for (auto& r : due) {
-            r->asset = Assets::LoadRaw(m_world, r->name, r->type);
-            r->done = true;
-        }
-    }
-
-private:
-    World& m_world;
-    std::vector<std::shared_ptr<content::AssetRequestState>> m_pending;
-};
 
 bool SafeName(const std::string& name) {
     return !name.empty() && name.front() != '/' && name.find("..") == std::string::npos &&
@@ -108,8 +86,18 @@ std::shared_ptr<content::AssetRequestState> Assets::LoadAsyncRaw(World& world, c
     state->name = name;
     state->type = type;
     state->frame = world.Time().frameCount;
-    world.GetOrAddSystem<AssetLoader>(world).Add(state);
+    state->world = &world;
+    state->worldAlive = kAssets.Get(world).alive;
     return state;
+}
+
+bool content::AssetRequestState::Poll() {
+    if (done) return true;
+    if (worldAlive.expired()) return done = true;  // the world ended first: no asset
+    if (world->Time().frameCount <= frame) return false;
+    asset = Assets::LoadRaw(*world, name, type);
+    done = true;
+    return true;
 }
 
 void Assets::Unload(World& world, const std::string& name) {

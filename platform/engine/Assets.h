@@ -19,18 +19,23 @@ namespace content {
 struct AssetRequestState {
     std::string name;
     std::type_index type = typeid(void);
-    uint64_t frame = 0;  // requested during this frame; completes on a later one
+    World* world = nullptr;
+    std::weak_ptr<void> worldAlive;  // the world's asset cache; expired once the world is gone
+    uint64_t frame = 0;              // requested during this frame; completes on a later one
     bool done = false;
     std::shared_ptr<void> asset;
+    // Completes the request once a later frame has begun.
+    bool Poll();
 };
 }  // namespace content
 
+// Completes when checked on a frame after the one that asked (the file is read then).
 template <typename T>
 class AssetRequest {
 public:
     AssetRequest() = default;
     explicit AssetRequest(std::shared_ptr<content::AssetRequestState> state) : m_state(std::move(state)) {}
-    bool done() const { return !m_state || m_state->done; }
+    bool done() const { return !m_state || m_state->Poll(); }
     // The asset once done; null before, or when it failed to load (the error was logged).
     std::shared_ptr<T> asset() const { return m_state ? std::static_pointer_cast<T>(m_state->asset) : nullptr; }
 
