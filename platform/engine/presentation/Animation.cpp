@@ -22,7 +22,7 @@ float AnimationState::normalizedTime() const {
 
 void Animation::OnLifecycle(LifecycleEvent event) {
     if (event == LifecycleEvent::Awake) {
-        PresentationObjects::Of(world()).animations.emplace_back(this);
+        PresentationObjects::Join(*this, PresentationObjects::Of(world()).animations);
         for (const auto& c : clips)
             if (!c.empty() && !State(c.name)) AddClip(c);
         if (!clip.empty() && !State(clip.name)) AddClip(clip);

@@ -124,7 +124,7 @@ int Animator::StringToHash(std::string_view name) {
 
 void Animator::OnLifecycle(LifecycleEvent event) {
     if (event != LifecycleEvent::Awake) return;
-    PresentationObjects::Of(world()).animators.emplace_back(this);
+    PresentationObjects::Join(*this, PresentationObjects::Of(world()).animators);
     if (!m_def && !controller.empty()) SetController(controller);
 }
 

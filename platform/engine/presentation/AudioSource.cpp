@@ -28,7 +28,7 @@ std::string Number(double v) {
 
 void AudioSource::OnLifecycle(LifecycleEvent event) {
     if (event == LifecycleEvent::Awake) {
-        PresentationObjects::Of(world()).audioSources.emplace_back(this);
+        PresentationObjects::Join(*this, PresentationObjects::Of(world()).audioSources);
     } else if (event == LifecycleEvent::Enable) {
         if (playOnAwake && !clip.empty() && !m_playing) Play();
     } else if (event == LifecycleEvent::Disable) {

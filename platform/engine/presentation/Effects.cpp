@@ -19,7 +19,7 @@ std::string Number(double v) {
 
 void ParticleSystem::OnLifecycle(LifecycleEvent event) {
     if (event == LifecycleEvent::Awake) {
-        PresentationObjects::Of(world()).particles.emplace_back(this);
+        PresentationObjects::Join(*this, PresentationObjects::Of(world()).particles);
     } else if (event == LifecycleEvent::Enable) {
         if (main.playOnAwake && !m_playing) Play();
     }
@@ -130,7 +130,8 @@ Vector3 LineRenderer::GetPosition(int index) const {
 // ------------------------------------------------------------------------------------------------
 
 void TrailRenderer::OnLifecycle(LifecycleEvent event) {
-    if (event == LifecycleEvent::Awake) PresentationObjects::Of(world()).trails.emplace_back(this);
+    if (event == LifecycleEvent::Awake)
+        PresentationObjects::Join(*this, PresentationObjects::Of(world()).trails);
 }
 
 Vector3 TrailRenderer::GetPosition(int index) const {

@@ -40,15 +40,13 @@ void AnimationSystem::OnAnimate(double dt) {
         for (int layer = 0; layer < a.layerCount(); ++layer) {
             if (!a.LayerHasIKPass(layer)) continue;
             a.CountIKPass();
-            // Copy: a hook may add components to the object.
-            std::vector<Ref<Behaviour>> targets;
-            for (const auto& c : a.gameObject().Components()) {
-                auto* b = dynamic_cast<Behaviour*>(c.get());
-                if (b && (b->HookMask() & kHookAnimatorIK)) targets.emplace_back(b);
-            }
-            for (auto& b : targets)
-                if (b && b->isActiveAndEnabled())
+            // By index: a hook may add components to the object.
+            const auto& components = a.gameObject().Components();
+            for (size_t i = 0; i < components.size(); ++i) {
+                auto* b = dynamic_cast<Behaviour*>(components[i].get());
+                if (b && (b->HookMask() & kHookAnimatorIK) && b->isActiveAndEnabled())
                     m_world.Guard("OnAnimatorIK", [&] { b->OnAnimatorIK(layer); });
+            }
         }
     });
     ForEachLive(m_world, objects.animations, [&](Animation& a) { a.Advance(dt); });

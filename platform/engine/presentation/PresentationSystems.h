@@ -2,7 +2,7 @@
 // The frame-loop side of the presentation components: the AnimationSystem advances animators (with
 // their clip events and IK pass) and clip players in the animation phase; the PresentationSystem
 // advances sounds, particles and trails. InstallPresentation adds both to a world; do it when the
-// world is made (systems must not be added from inside another system's callback).
+// world is made. A component that wakes in a world without them adds them itself.
 #include <vector>
 
 #include "platform/engine/Ref.h"
@@ -17,6 +17,8 @@ class ParticleSystem;
 class TrailRenderer;
 class Camera;
 
+void InstallPresentation(World& world);
+
 // Every presentation component of a world, registered when it wakes; dead ones are dropped.
 struct PresentationObjects {
     std::vector<Ref<Animator>> animators;
@@ -26,6 +28,12 @@ struct PresentationObjects {
     std::vector<Ref<TrailRenderer>> trails;
     std::vector<Ref<Camera>> cameras;
     static PresentationObjects& Of(World& world);
+    // Registers a waking component (and installs the systems that drive it).
+    template <typename T>
+    static void Join(T& component, std::vector<Ref<T>>& list) {
+        InstallPresentation(component.world());
+        list.emplace_back(&component);
+    }
 };
 
 class AnimationSystem final : public WorldSystem {
@@ -45,7 +53,5 @@ public:
 private:
     World& m_world;
 };
-
-void InstallPresentation(World& world);
 
 }  // namespace eng

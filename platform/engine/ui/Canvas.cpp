@@ -4,12 +4,15 @@
 #include <cmath>
 
 #include "platform/engine/GameObject.h"
+#include "platform/engine/ui/EventSystem.h"
 #include "platform/engine/ui/UiObjects.h"
 
 namespace eng {
 
 void Canvas::OnLifecycle(LifecycleEvent event) {
-    if (event == LifecycleEvent::Awake) UiObjects::Of(world()).canvases.emplace_back(this);
+    if (event != LifecycleEvent::Awake) return;
+    InstallUi(world());  // a canvas needs pointer events and layouts
+    UiObjects::Of(world()).canvases.emplace_back(this);
 }
 
 bool Canvas::isRootCanvas() const {

@@ -119,7 +119,7 @@ private:
     Ref<GameObject> m_selected;
 };
 
-// Adds the input and event systems to a world (when it is made, not from another system's callback).
+// Adds the input and event systems to a world (best when it is made; the first canvas also does it).
 void InstallUi(World& world);
 
 }  // namespace eng

@@ -266,3 +266,17 @@ TEST_F(PresentationTest, ParticlesRenderersAndPostEffectsKeepState) {
     EXPECT_FALSE(post.bloom);
     EXPECT_FALSE(post.SetEffect("lensFlare", true));
 }
+
+TEST(PresentationSystems, JoinTheWorldWithTheFirstComponent) {
+    World world(WorldOptions{.name = "bare", .echoToConsole = false});
+    WorldScope scope(world);
+    ClipLibrary::Of(world).RegisterAudioClip("beep", 1.0f / 32);
+    GameObject& o = world.CreateGameObject("Speaker");
+    auto& source = o.AddComponent<AudioSource>();
+    source.clip = "beep";
+    source.Play();
+    ASSERT_NE(world.GetSystem<PresentationSystem>(), nullptr);
+    world.Step(kDt);
+    world.Step(kDt);
+    EXPECT_FALSE(source.isPlaying());
+}
