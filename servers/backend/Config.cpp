@@ -1,6 +1,8 @@
 #include "servers/backend/Config.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -258,15 +260,15 @@ bool ResolveConfig(Config& config, std::string& error) {
         if (config.secretKey.empty()) {
             config.secretKey = RandomKey(32);
             const fs::path tmp = keyFile.string() + ".tmp";
-            {
-                std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-                out << config.secretKey << "\n";
-                if (!out) {
-                    error = "cannot write " + keyFile.string();
-                    return false;
-                }
+            // Created readable by the server's user only, before the key is written into it.
+            const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const std::string line = config.secretKey + "\n";
+            const bool written = fd >= 0 && ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+            if (fd >= 0) ::close(fd);
+            if (!written) {
+                error = "cannot write " + keyFile.string();
+                return false;
             }
-            ::chmod(tmp.c_str(), 0600);
             fs::rename(tmp, keyFile, ec);
             if (ec) {
                 error = "cannot write " + keyFile.string() + ": " + ec.message();

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -180,6 +182,9 @@ TEST(ConfigTest, FileThenEnvironmentAndAGeneratedKey) {
     config.secretKey.clear();
     ASSERT_TRUE(backend::ResolveConfig(config, error)) << error;
     EXPECT_EQ(config.secretKey.size(), 32u);
+    struct stat info {};
+    ASSERT_EQ(::stat((config.dataDir + "/secret_key").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
     backend::Config again;
     again.dataDir = config.dataDir;
     ASSERT_TRUE(backend::ResolveConfig(again, error));
