@@ -73,6 +73,7 @@ void kx_LoginPro::Start() {
     m_activePanel = 0;
     accountui::SetActive(LoadingUI, false);
     StartTask(StartUp(), "StartUp");
+    if (kx_BanSystem* ban = Ban.Get()) ban->Process();
 }
 
 void kx_LoginPro::Transition(LoginScreenState next) {
