@@ -1,9 +1,20 @@
 #include "platform/engine/Registry.h"
 
+#include <cxxabi.h>
+#include <cstdlib>
+
 #include "platform/core/Log.h"
 #include "platform/engine/GameObject.h"
 
 namespace eng {
+
+namespace {
+std::string ReadableName(const std::type_info& type) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+    return status == 0 && name ? std::string(name.get()) : std::string(type.name());
+}
+}  // namespace
 
 const FieldInfo* TypeEntry::FindField(std::string_view fieldName) const {
     for (const FieldInfo& f : fields)
@@ -81,6 +92,21 @@ const EnumEntry* ComponentRegistry::FindEnum(std::string_view name) const {
 std::vector<std::string> ComponentRegistry::TypeNames() const {
     std::vector<std::string> out;
     for (const TypeEntry& e : m_types) out.push_back(e.name);
+    return out;
+}
+
+std::vector<std::string> ComponentRegistry::UnregisteredFieldTypes() const {
+    std::vector<std::string> out;
+    for (const TypeEntry& e : m_types) {
+        for (const FieldInfo& f : e.fields) {
+            const content::ValueType* t = f.type;
+            while (t && (t->kind == content::ValueKind::List || t->kind == content::ValueKind::Map)) t = t->element;
+            if (!t) continue;
+            bool missing = (t->kind == content::ValueKind::Struct && !FindType(std::type_index(*t->type))) ||
+                           (t->kind == content::ValueKind::Enum && !FindEnum(std::type_index(*t->type)));
+            if (missing) out.push_back(e.name + "." + f.name + ": " + ReadableName(*t->type) + " is not registered");
+        }
+    }
     return out;
 }
 

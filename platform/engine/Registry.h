@@ -233,6 +233,9 @@ public:
     const EnumEntry* FindEnum(std::type_index type) const;
     const EnumEntry* FindEnum(std::string_view name) const;
     std::vector<std::string> TypeNames() const;
+    // Fields whose struct or enum type was never registered ("Gun.ballistics: Ballistics is not
+    // registered"); empty when every field can be read. Worth checking once at start-up.
+    std::vector<std::string> UnregisteredFieldTypes() const;
 
     // Creates a registered component on `object` (stamping hooks, class bits and type name);
     // nullptr with an error line for an unknown name.

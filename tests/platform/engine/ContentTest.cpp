@@ -154,6 +154,23 @@ TEST_F(Content, TemplateWithNestedTemplateResolvesReferencesPerInstance) {
     }
 }
 
+TEST_F(Content, RegistryReportsFieldTypesNeverRegistered) {
+    EXPECT_TRUE(registry->UnregisteredFieldTypes().empty());
+    struct Loose {
+        Ballistics b;
+    };
+    struct Holder : Behaviour {
+        std::vector<Loose> items;
+        FireMode mode{};
+    };
+    ComponentRegistry partial;
+    partial.Component<Holder>("Holder").Field("items", &Holder::items).Field("mode", &Holder::mode);
+    auto problems = partial.UnregisteredFieldTypes();
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_EQ(problems[0].rfind("Holder.items: ", 0), 0u);
+    EXPECT_EQ(problems[1].rfind("Holder.mode: ", 0), 0u);
+}
+
 TEST_F(Content, TemplatesAreParsedOncePerWorld) {
     World first(Options(registry, "first"));
     World second(Options(registry, "second"));
