@@ -271,6 +271,16 @@ void World::RunHook(HookList& list, int slot, void (Behaviour::*hook)(), uint64_
 
 // ---------------------------------------------------------------- frame
 
+template <typename F>
+void World::ForEachSystem(const char* what, F&& f) {
+    // By index: a hook may add a system, which then joins from the next phase on.
+    const size_t count = m_systems.size();
+    for (size_t i = 0; i < count && i < m_systems.size(); ++i) {
+        WorldSystem& system = *m_systems[i];
+        Guard(what, [&] { f(system); });
+    }
+}
+
 void World::Step(double dt) {
     WorldScope scope(*this);
     if (!std::isfinite(dt) || dt < 0) {
@@ -287,7 +297,7 @@ void World::Step(double dt) {
     t.frameDeltaTime = scaled;
     t.frameTime += scaled;
 
-    for (auto& s : m_systems) Guard("input", [&] { s->OnLatchInput(); });
+    ForEachSystem("input", [&](WorldSystem& s) { s.OnLatchInput(); });
 
     while (t.fixedTime + t.fixedDeltaTime <= t.frameTime + kStepEpsilon) {
         t.fixedTime += t.fixedDeltaTime;
@@ -296,19 +306,19 @@ void World::Step(double dt) {
     t.time = t.frameTime;
     t.deltaTime = t.frameDeltaTime;
 
-    for (auto& s : m_systems) Guard("network receive", [&] { s->OnNetworkReceive(); });
+    ForEachSystem("network receive", [&](WorldSystem& s) { s.OnNetworkReceive(); });
     RunStarts();
     RunHook(m_hooks[kUpdateSlot], kUpdateSlot, &Behaviour::Update, m_stats.updateCalls);
-    for (auto& s : m_systems) Guard("after update", [&] { s->OnAfterUpdate(); });
+    ForEachSystem("after update", [&](WorldSystem& s) { s.OnAfterUpdate(); });
     m_scheduler->ResumeFrameWaits();
     m_scheduler->RunTimers();
-    for (auto& s : m_systems) Guard("animation", [&] { s->OnAnimate(t.deltaTime); });
+    ForEachSystem("animation", [&](WorldSystem& s) { s.OnAnimate(t.deltaTime); });
     RunHook(m_hooks[kLateSlot], kLateSlot, &Behaviour::LateUpdate, m_stats.lateUpdateCalls);
-    for (auto& s : m_systems) Guard("late frame", [&] { s->OnLateFrame(); });
+    ForEachSystem("late frame", [&](WorldSystem& s) { s.OnLateFrame(); });
     m_scheduler->ResumeEndOfFrameWaits();
     RunDeferredDestroys();
     ApplySceneLoad();
-    for (auto& s : m_systems) Guard("end of frame", [&] { s->OnEndOfFrame(); });
+    ForEachSystem("end of frame", [&](WorldSystem& s) { s.OnEndOfFrame(); });
     m_stepping = false;
 }
 
@@ -322,7 +332,7 @@ void World::RunPhysicsStep() {
     RunStarts();
     RunHook(m_hooks[kFixedSlot], kFixedSlot, &Behaviour::FixedUpdate, m_stats.fixedUpdateCalls);
     m_scheduler->ResumePhysicsStepWaits();
-    for (auto& s : m_systems) Guard("physics", [&] { s->OnPhysicsSimulate(t.fixedDeltaTime); });
+    ForEachSystem("physics", [&](WorldSystem& s) { s.OnPhysicsSimulate(t.fixedDeltaTime); });
     t.inFixedStep = false;
 }
 
@@ -484,15 +494,14 @@ bool World::LoadScene(int buildIndex) {
 bool World::LoadSceneNow(const std::string& name) {
     WorldScope scope(*this);
     if (!LoadScene(name)) return false;
-    ApplySceneLoad();
-    return m_sceneName == name;
+    return ApplySceneLoad();
 }
 
-void World::ApplySceneLoad() {
-    if (m_pendingScene.empty()) return;
+bool World::ApplySceneLoad() {
+    if (m_pendingScene.empty()) return false;
     std::string name;
     name.swap(m_pendingScene);
-    for (auto& s : m_systems) Guard("scene unloading", [&] { s->OnSceneUnloading(); });
+    ForEachSystem("scene unloading", [&](WorldSystem& s) { s.OnSceneUnloading(); });
     DestroyRoots(false);
     std::erase_if(m_pendingDestroy, [](const PendingDestroy& p) { return !p.target || !p.target->object; });
     ++m_sceneGeneration;
@@ -505,10 +514,11 @@ void World::ApplySceneLoad() {
     }
     if (!ok) {
         core::LogError(error.empty() ? "Scene '" + name + "' failed to load" : error);
-        return;
+        return false;
     }
-    for (auto& s : m_systems) Guard("scene loaded", [&] { s->OnSceneLoaded(name); });
+    ForEachSystem("scene loaded", [&](WorldSystem& s) { s.OnSceneLoaded(name); });
     sceneLoaded.Raise(name);
+    return true;
 }
 
 }  // namespace eng

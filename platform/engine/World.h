@@ -233,7 +233,9 @@ private:
     void DestroyGameObjectTree(GameObject& object);
     void DestroyRoots(bool includePersistent);
     void DestroyComponentNow(Component& component);
-    void ApplySceneLoad();
+    bool ApplySceneLoad();
+    template <typename F>
+    void ForEachSystem(const char* what, F&& f);
     void FinishConstruction();
 
     WorldOptions m_options;

@@ -125,3 +125,33 @@ TEST(Objects, RefsEmptyAfterDestroyAndComponentDestroy) {
     EXPECT_EQ(o.GetComponent<Marker>(), nullptr);
     EXPECT_NE(o.GetComponent<Transform>(), nullptr);
 }
+
+TEST(Objects, AFailedBuildIsReportedAndASystemMayJoinDuringAHook) {
+    World world({.echoToConsole = false});
+    WorldScope scope(world);
+    auto& log = world.CaptureLog();
+    auto source = std::make_shared<FunctionSceneSource>();
+    source->Add("Broken", [](World&, std::string& error) {
+        error = "Broken: cannot be built";
+        return false;
+    });
+    world.SetSceneSource(source);
+    EXPECT_FALSE(world.LoadSceneNow("Broken"));
+    EXPECT_TRUE(log.Contains(core::LogLevel::Error, "cannot be built"));
+
+    struct Late : WorldSystem {
+        int frames = 0;
+        void OnEndOfFrame() override { ++frames; }
+    };
+    struct Joiner : WorldSystem {
+        World* w = nullptr;
+        void OnLatchInput() override {
+            for (int i = 0; i < 8; ++i) w->GetOrAddSystem<Late>();  // may grow the list mid-loop
+        }
+    };
+    world.AddSystem<Joiner>().w = &world;
+    world.Step(0.01);
+    world.Step(0.01);
+    ASSERT_NE(world.GetSystem<Late>(), nullptr);
+    EXPECT_EQ(world.GetSystem<Late>()->frames, 2);
+}
