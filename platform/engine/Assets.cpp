@@ -48,7 +48,7 @@ std::shared_ptr<void> Assets::LoadRaw(World& world, const std::string& name, std
     const ComponentRegistry* registry = world.Registry();
     const TypeEntry* entry = registry ? registry->FindType(type) : nullptr;
     if (!entry || entry->isComponent || !entry->makeShared) {
-        core::LogError(file + ": the asset type (" + std::string(type.name()) + ") is not a registered struct");
+        core::LogError(file + ": the asset type (" + ReadableTypeName(type.name()) + ") is not a registered struct");
         return nullptr;
     }
     if (!SafeName(name)) {

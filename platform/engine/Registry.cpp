@@ -8,13 +8,11 @@
 
 namespace eng {
 
-namespace {
-std::string ReadableName(const std::type_info& type) {
+std::string ReadableTypeName(const char* mangledName) {
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
-    return status == 0 && name ? std::string(name.get()) : std::string(type.name());
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangledName, nullptr, nullptr, &status), std::free);
+    return status == 0 && name ? std::string(name.get()) : std::string(mangledName);
 }
-}  // namespace
 
 const FieldInfo* TypeEntry::FindField(std::string_view fieldName) const {
     for (const FieldInfo& f : fields)
@@ -104,7 +102,7 @@ std::vector<std::string> ComponentRegistry::UnregisteredFieldTypes() const {
             if (!t) continue;
             bool missing = (t->kind == content::ValueKind::Struct && !FindType(std::type_index(*t->type))) ||
                            (t->kind == content::ValueKind::Enum && !FindEnum(std::type_index(*t->type)));
-            if (missing) out.push_back(e.name + "." + f.name + ": " + ReadableName(*t->type) + " is not registered");
+            if (missing) out.push_back(e.name + "." + f.name + ": " + ReadableTypeName(*t->type) + " is not registered");
         }
     }
     return out;

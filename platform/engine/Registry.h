@@ -257,6 +257,10 @@ private:
     std::unordered_map<std::type_index, EnumEntry*> m_enumsByType;
 };
 
+// "Gun" rather than the compiler's mangled name, for log lines.
+std::string ReadableTypeName(const char* mangledName);
+inline std::string ReadableTypeName(const std::type_info& type) { return ReadableTypeName(type.name()); }
+
 // Engine-owned value types (curve wrap modes, gradient modes...).
 void RegisterEngineComponents(ComponentRegistry& registry);
 

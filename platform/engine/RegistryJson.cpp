@@ -486,7 +486,7 @@ bool ReadValue(const ReadContext& context, const ValueType& type, const Json& v,
         }
         case ValueKind::Struct: {
             const TypeEntry* e = context.registry ? context.registry->FindType(std::type_index(*type.type)) : nullptr;
-            if (!e) return Fail(error, std::string("the field's type is not registered (") + type.type->name() + ")");
+            if (!e) return Fail(error, "the field's type " + ReadableTypeName(*type.type) + " is not registered");
             if (!v.is_object()) return Fail(error, "expected an object, got " + JsonTypeName(v));
             return ReadFields(context, *e, v, target, error, where);
         }

@@ -536,7 +536,7 @@ std::shared_ptr<Prototype> PrototypeOfObject(const GameObject& original, const C
             const TypeEntry* e = registry.FindType(std::type_index(typeid(component)));
             if (!e || !e->isComponent) {
                 core::LogWarning(std::string("A component of '") + o->name() + "' (" +
-                                 (*c->TypeName() ? c->TypeName() : typeid(component).name()) +
+                                 (*c->TypeName() ? std::string(c->TypeName()) : ReadableTypeName(typeid(component))) +
                                  ") is not registered; the copy goes without it");
                 continue;
             }
