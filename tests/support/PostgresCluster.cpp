@@ -82,17 +82,22 @@ PostgresCluster::PostgresCluster() {
         }
         m_asUser = "runuser -u postgres -- ";
     }
-    m_port = FreeLoopbackPort();
     const std::string data = m_dir + "/data";
     if (!Run(m_bin + "/initdb -D " + data + " -A trust -U kx --no-sync -E UTF8 >" + m_dir +
              "/initdb.log 2>&1")) {
         m_reason = "initdb failed (see " + m_dir + "/initdb.log)";
         return;
     }
-    const std::string options = "-p " + std::to_string(m_port) + " -k " + m_dir +
-                                " -c listen_addresses=127.0.0.1 -c fsync=on -c max_connections=200";
-    if (!Run(m_bin + "/pg_ctl -D " + data + " -l " + m_dir + "/server.log -o \"" + options +
-             "\" -w -t 30 start >" + m_dir + "/pg_ctl.log 2>&1")) {
+    // Another process may take the free port between the probe and the start: try a few.
+    bool started = false;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        m_port = FreeLoopbackPort();
+        const std::string options = "-p " + std::to_string(m_port) + " -k " + m_dir +
+                                    " -c listen_addresses=127.0.0.1 -c fsync=on -c max_connections=200";
+        started = Run(m_bin + "/pg_ctl -D " + data + " -l " + m_dir + "/server.log -o \"" + options +
+                      "\" -w -t 30 start >" + m_dir + "/pg_ctl.log 2>&1");
+    }
+    if (!started) {
         m_reason = "pg_ctl start failed (see " + m_dir + "/server.log)";
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "servers/backend/Form.h"
 #include "servers/backend/Lists.h"
+#include "servers/backend/Scripts.h"
 #include "servers/backend/Text.h"
 
 namespace backend {
@@ -130,6 +131,18 @@ TEST(ListsTest, OwnedItemsSettingsAndFriends) {
     EXPECT_EQ(*ParseFriends("ann/Bob_2//Null", 25), (std::vector<std::string>{"ann", "Bob_2", "Null"}));
     EXPECT_FALSE(ParseFriends("ann|x", 25));
     EXPECT_FALSE(ParseFriends("a/b/c", 2));
+}
+
+}  // namespace
+}  // namespace backend
+
+namespace backend {
+namespace {
+
+TEST(ReplyTest, RefusalsNeverCarryASuccessToken) {
+    EXPECT_EQ(Fail("error: no such clan").body, "error: no such clan");
+    for (const char* text : {"already done", "eyes", "saved", "information", "nothing to update", "007009"})
+        EXPECT_EQ(Fail(text).body, "error") << text;
 }
 
 }  // namespace
