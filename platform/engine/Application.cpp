@@ -24,32 +24,62 @@ const WorldLocal<ApplicationState> kState;
 
 }  // namespace
 
-bool Application::isMobile() { return World::Current().IsMobile(); }
-std::string Application::platform() { return isMobile() ? "Android" : "Linux"; }
-const std::string& Application::version() { return kState->version; }
-void Application::SetVersion(std::string version) { kState->version = std::move(version); }
-std::string Application::dataPath() { return ContentRoot(World::Current()).string(); }
-std::string Application::persistentDataPath() { return World::Current().Options().dataDir.string(); }
-int Application::targetFrameRate() { return kState->targetFrameRate; }
-void Application::SetTargetFrameRate(int fps) { kState->targetFrameRate = fps <= 0 ? -1 : fps; }
-void Application::Quit() { World::Current().Quit(); }
+bool Application::isMobile() {
+    return World::Current().IsMobile();
+}
+std::string Application::platform() {
+    return isMobile() ? "Android" : "Linux";
+}
+const std::string& Application::version() {
+    return kState->version;
+}
+void Application::SetVersion(std::string version) {
+    kState->version = std::move(version);
+}
+std::string Application::dataPath() {
+    return ContentRoot(World::Current()).string();
+}
+std::string Application::persistentDataPath() {
+    return World::Current().Options().dataDir.string();
+}
+int Application::targetFrameRate() {
+    return kState->targetFrameRate;
+}
+void Application::SetTargetFrameRate(int fps) {
+    kState->targetFrameRate = fps <= 0 ? -1 : fps;
+}
+void Application::Quit() {
+    World::Current().Quit();
+}
 void Application::OpenURL(const std::string& url) {
     kState->openedUrls.push_back(url);
     core::LogMessage("OpenURL: " + url);
 }
-const std::vector<std::string>& Application::OpenedURLs() { return kState->openedUrls; }
-bool Application::isFocused() { return kState->focused; }
+const std::vector<std::string>& Application::OpenedURLs() {
+    return kState->openedUrls;
+}
+bool Application::isFocused() {
+    return kState->focused;
+}
 void Application::SetFocused(bool focused) {
     ApplicationState& s = *kState;
     if (s.focused == focused) return;
     s.focused = focused;
     s.focusChanged.Raise(focused);
 }
-Event<bool>& Application::focusChanged() { return kState->focusChanged; }
-NetworkReachability Application::internetReachability() { return kState->reachability; }
-void Application::SetInternetReachability(NetworkReachability reachability) { kState->reachability = reachability; }
+Event<bool>& Application::focusChanged() {
+    return kState->focusChanged;
+}
+NetworkReachability Application::internetReachability() {
+    return kState->reachability;
+}
+void Application::SetInternetReachability(NetworkReachability reachability) {
+    kState->reachability = reachability;
+}
 
-int QualitySettings::GetQualityLevel() { return kState->quality; }
+int QualitySettings::GetQualityLevel() {
+    return kState->quality;
+}
 void QualitySettings::SetQualityLevel(int level) {
     if (level < 0 || level >= static_cast<int>(kQualityNames.size())) {
         core::LogError("Quality level " + std::to_string(level) + " is out of range; keeping " +
@@ -58,6 +88,8 @@ void QualitySettings::SetQualityLevel(int level) {
     }
     kState->quality = level;
 }
-const std::vector<std::string>& QualitySettings::names() { return kQualityNames; }
+const std::vector<std::string>& QualitySettings::names() {
+    return kQualityNames;
+}
 
 }  // namespace eng

@@ -27,7 +27,7 @@ public:
     static void OpenURL(const std::string& url);
     static const std::vector<std::string>& OpenedURLs();
     static bool isFocused();
-    static void SetFocused(bool focused);     // raises focusChanged when it changes
+    static void SetFocused(bool focused);  // raises focusChanged when it changes
     static Event<bool>& focusChanged();
     static NetworkReachability internetReachability();
     static void SetInternetReachability(NetworkReachability reachability);

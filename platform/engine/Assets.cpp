@@ -34,7 +34,9 @@ bool SafeName(const std::string& name) {
 
 }  // namespace
 
-World& Assets::CurrentWorld() { return World::Current(); }
+World& Assets::CurrentWorld() {
+    return World::Current();
+}
 
 std::shared_ptr<void> Assets::LoadRaw(World& world, const std::string& name, std::type_index type) {
     WorldScope scope(world);
@@ -48,7 +50,8 @@ std::shared_ptr<void> Assets::LoadRaw(World& world, const std::string& name, std
     const ComponentRegistry* registry = world.Registry();
     const TypeEntry* entry = registry ? registry->FindType(type) : nullptr;
     if (!entry || entry->isComponent || !entry->makeShared) {
-        core::LogError(file + ": the asset type (" + ReadableTypeName(type.name()) + ") is not a registered struct");
+        core::LogError(file + ": the asset type (" + ReadableTypeName(type.name()) +
+                       ") is not a registered struct");
         return nullptr;
     }
     if (!SafeName(name)) {
@@ -107,12 +110,24 @@ void Assets::Unload(World& world, const std::string& name) {
     cache.unloaded.Raise(name);
 }
 
-bool Assets::IsLoaded(World& world, const std::string& name) { return kAssets.Get(world).loaded.count(name) > 0; }
-Event<const std::string&>& Assets::Unloaded(World& world) { return kAssets.Get(world).unloaded; }
-int Assets::FileReads(World& world) { return kAssets.Get(world).fileReads; }
+bool Assets::IsLoaded(World& world, const std::string& name) {
+    return kAssets.Get(world).loaded.count(name) > 0;
+}
+Event<const std::string&>& Assets::Unloaded(World& world) {
+    return kAssets.Get(world).unloaded;
+}
+int Assets::FileReads(World& world) {
+    return kAssets.Get(world).fileReads;
+}
 
-void Assets::Unload(const std::string& name) { Unload(CurrentWorld(), name); }
-bool Assets::IsLoaded(const std::string& name) { return IsLoaded(CurrentWorld(), name); }
-Event<const std::string&>& Assets::Unloaded() { return Unloaded(CurrentWorld()); }
+void Assets::Unload(const std::string& name) {
+    Unload(CurrentWorld(), name);
+}
+bool Assets::IsLoaded(const std::string& name) {
+    return IsLoaded(CurrentWorld(), name);
+}
+Event<const std::string&>& Assets::Unloaded() {
+    return Unloaded(CurrentWorld());
+}
 
 }  // namespace eng

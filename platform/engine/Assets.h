@@ -37,7 +37,9 @@ public:
     explicit AssetRequest(std::shared_ptr<content::AssetRequestState> state) : m_state(std::move(state)) {}
     bool done() const { return !m_state || m_state->Poll(); }
     // The asset once done; null before, or when it failed to load (the error was logged).
-    std::shared_ptr<T> asset() const { return m_state ? std::static_pointer_cast<T>(m_state->asset) : nullptr; }
+    std::shared_ptr<T> asset() const {
+        return m_state ? std::static_pointer_cast<T>(m_state->asset) : nullptr;
+    }
 
 private:
     std::shared_ptr<content::AssetRequestState> m_state;
@@ -66,7 +68,7 @@ public:
     }
     static std::shared_ptr<void> LoadRaw(World& world, const std::string& name, std::type_index type);
     static std::shared_ptr<content::AssetRequestState> LoadAsyncRaw(World& world, const std::string& name,
-                                                                     std::type_index type);
+                                                                    std::type_index type);
     static void Unload(World& world, const std::string& name);
     static bool IsLoaded(World& world, const std::string& name);
     static Event<const std::string&>& Unloaded(World& world);

@@ -29,7 +29,8 @@ std::filesystem::path ResolveContentRoot(const WorldOptions& options) {
     std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (!ec) {
         for (std::filesystem::path dir = exe.parent_path(); !dir.empty(); dir = dir.parent_path()) {
-            if (IsDir(dir / "content" / "scenes") || IsDir(dir / "content" / "assets")) return dir / "content";
+            if (IsDir(dir / "content" / "scenes") || IsDir(dir / "content" / "assets"))
+                return dir / "content";
             if (dir == dir.root_path()) break;
         }
     }
@@ -49,6 +50,8 @@ const std::filesystem::path& ContentRoot(World& world) {
     return slot.root;
 }
 
-const std::filesystem::path& DataDirectory(World& world) { return world.Options().dataDir; }
+const std::filesystem::path& DataDirectory(World& world) {
+    return world.Options().dataDir;
+}
 
 }  // namespace eng

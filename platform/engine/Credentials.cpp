@@ -19,13 +19,15 @@ CredentialStore& CredentialStore::Of(World& world) {
     return *slot.store;
 }
 
-CredentialStore& CredentialStore::Current() { return Of(World::Current()); }
+CredentialStore& CredentialStore::Current() {
+    return Of(World::Current());
+}
 
 CredentialStore::CredentialStore(World& world) {
     WorldScope scope(world);
     const auto& dir = world.Options().dataDir;
-    m_file = std::make_unique<content::SettingsFile>(dir.empty() ? std::filesystem::path() : dir / "credentials.json",
-                                                     "credential", true);
+    m_file = std::make_unique<content::SettingsFile>(
+        dir.empty() ? std::filesystem::path() : dir / "credentials.json", "credential", true);
 }
 
 CredentialStore::~CredentialStore() {
@@ -43,7 +45,9 @@ void CredentialStore::SetString(const std::string& key, std::string value) {
     m_file->Save();
 }
 
-bool CredentialStore::HasKey(const std::string& key) const { return m_file->Find(key) != nullptr; }
+bool CredentialStore::HasKey(const std::string& key) const {
+    return m_file->Find(key) != nullptr;
+}
 
 void CredentialStore::DeleteKey(const std::string& key) {
     if (m_file->Erase(key)) m_file->Save();
@@ -54,6 +58,8 @@ void CredentialStore::DeleteAll() {
     if (m_file->Dirty()) m_file->Save();
 }
 
-bool CredentialStore::Save() { return m_file->Save(); }
+bool CredentialStore::Save() {
+    return m_file->Save();
+}
 
 }  // namespace eng

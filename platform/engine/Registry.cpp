@@ -1,6 +1,7 @@
 #include "platform/engine/Registry.h"
 
 #include <cxxabi.h>
+
 #include <cstdlib>
 
 #include "platform/core/Log.h"
@@ -10,7 +11,8 @@ namespace eng {
 
 std::string ReadableTypeName(const char* mangledName) {
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangledName, nullptr, nullptr, &status), std::free);
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangledName, nullptr, nullptr, &status),
+                                                std::free);
     return status == 0 && name ? std::string(name.get()) : std::string(mangledName);
 }
 
@@ -40,7 +42,8 @@ TypeEntry& ComponentRegistry::NewType(std::string name, std::type_index type, bo
     auto byType = m_byType.find(type);
     if (byName != m_byName.end() && byName->second->type == type) return *byName->second;  // extended
     if (byName != m_byName.end() || byType != m_byType.end() || name.empty()) {
-        core::LogError("Registry: type name '" + name + "' is empty or already used by another type; ignored");
+        core::LogError("Registry: type name '" + name +
+                       "' is empty or already used by another type; ignored");
         m_rejected.emplace_back();
         return m_rejected.back();
     }
@@ -98,11 +101,14 @@ std::vector<std::string> ComponentRegistry::UnregisteredFieldTypes() const {
     for (const TypeEntry& e : m_types) {
         for (const FieldInfo& f : e.fields) {
             const content::ValueType* t = f.type;
-            while (t && (t->kind == content::ValueKind::List || t->kind == content::ValueKind::Map)) t = t->element;
+            while (t && (t->kind == content::ValueKind::List || t->kind == content::ValueKind::Map))
+                t = t->element;
             if (!t) continue;
             bool missing = (t->kind == content::ValueKind::Struct && !FindType(std::type_index(*t->type))) ||
                            (t->kind == content::ValueKind::Enum && !FindEnum(std::type_index(*t->type)));
-            if (missing) out.push_back(e.name + "." + f.name + ": " + ReadableTypeName(*t->type) + " is not registered");
+            if (missing)
+                out.push_back(e.name + "." + f.name + ": " + ReadableTypeName(*t->type) +
+                              " is not registered");
         }
     }
     return out;
@@ -126,8 +132,8 @@ void RegisterEngineComponents(ComponentRegistry& registry) {
     registry.Enum<core::CurveWrapMode>("CurveWrapMode", {{"Clamp", core::CurveWrapMode::Clamp},
                                                          {"Loop", core::CurveWrapMode::Loop},
                                                          {"PingPong", core::CurveWrapMode::PingPong}});
-    registry.Enum<core::GradientMode>("GradientMode",
-                                      {{"Blend", core::GradientMode::Blend}, {"Fixed", core::GradientMode::Fixed}});
+    registry.Enum<core::GradientMode>(
+        "GradientMode", {{"Blend", core::GradientMode::Blend}, {"Fixed", core::GradientMode::Fixed}});
 }
 
 }  // namespace eng

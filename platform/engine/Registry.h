@@ -9,8 +9,8 @@
 //   reg.Enum<GunType>("GunType", {{"Shotgun", GunType::Shotgun}, {"Rifle", GunType::Rifle}});
 //   reg.Asset<GameData>("GameData").Field("weapons", &GameData::weapons);
 //
-// Field and Property types: bool, integers, float, double, std::string, registered enums, the core math types,
-// AnimationCurve, Gradient, std::vector and std::map<std::string, ...> of those, registered structs,
+// Field and Property types: bool, integers, float, double, std::string, registered enums, the core math
+// types, AnimationCurve, Gradient, std::vector and std::map<std::string, ...> of those, registered structs,
 // Ref<GameObject>, Ref<T> for a component T, TemplateRef and AssetId. Anything else goes through
 // Custom(name, reader, writer). The JSON side lives in the .cpp files; this header stays light.
 #include <cstdint>
@@ -68,10 +68,30 @@ struct TemplateRef {
 namespace content {
 
 enum class ValueKind : uint8_t {
-    Bool, Int, Float, Double, String, Enum,
-    Vector2, Vector3, Vector4, Vector2Int, Vector3Int, Quaternion, Color, Color32, Rect,
-    Curve, Gradient, TemplateRef, AssetId,
-    List, Map, Struct, GameObjectRef, ComponentRef,
+    Bool,
+    Int,
+    Float,
+    Double,
+    String,
+    Enum,
+    Vector2,
+    Vector3,
+    Vector4,
+    Vector2Int,
+    Vector3Int,
+    Quaternion,
+    Color,
+    Color32,
+    Rect,
+    Curve,
+    Gradient,
+    TemplateRef,
+    AssetId,
+    List,
+    Map,
+    Struct,
+    GameObjectRef,
+    ComponentRef,
 };
 
 // How to read and write one C++ value type without knowing it at the JSON side.
@@ -95,7 +115,7 @@ struct ValueType {
     // GameObjectRef and ComponentRef
     Object* (*getRef)(const void*) = nullptr;
     void (*setRef)(void*, Object*) = nullptr;
-    Object* (*pickRef)(GameObject&) = nullptr;  // the object itself, or its component of the type
+    Object* (*pickRef)(GameObject&) = nullptr;              // the object itself, or its component of the type
     bool (*acceptsType)(void (*throwPointer)()) = nullptr;  // can a component of that class be held?
 };
 
@@ -110,7 +130,7 @@ struct FieldInfo {
     const content::ValueType* type = nullptr;  // null for a custom field
     std::function<void*(void* self)> access;
     std::function<bool(void* self, const nlohmann::json& value, std::string& error)> read;  // custom
-    std::function<void(const void* self, nlohmann::json& out)> write;                      // custom
+    std::function<void(const void* self, nlohmann::json& out)> write;                       // custom
     // Properties: the value goes through a scratch value of `type` and the setter/getter.
     std::function<std::shared_ptr<void>()> makeValue;
     std::function<void(void* self, const void* value)> set;
@@ -184,7 +204,8 @@ public:
 
     // For a value no Field type covers: `read` parses JSON into the object (it also runs on a scratch
     // instance while content is validated, so it must only parse), `write` produces it.
-    TypeBuilder& Custom(std::string name, std::function<bool(T&, const nlohmann::json&, std::string& error)> read,
+    TypeBuilder& Custom(std::string name,
+                        std::function<bool(T&, const nlohmann::json&, std::string& error)> read,
                         std::function<void(const T&, nlohmann::json&)> write) {
         FieldInfo f;
         f.name = std::move(name);
@@ -259,7 +280,9 @@ private:
 
 // "Gun" rather than the compiler's mangled name, for log lines.
 std::string ReadableTypeName(const char* mangledName);
-inline std::string ReadableTypeName(const std::type_info& type) { return ReadableTypeName(type.name()); }
+inline std::string ReadableTypeName(const std::type_info& type) {
+    return ReadableTypeName(type.name());
+}
 
 // Engine-owned value types (curve wrap modes, gradient modes...).
 void RegisterEngineComponents(ComponentRegistry& registry);
@@ -286,7 +309,9 @@ TypeBuilder<T>& TypeBuilder<T>::Base() {
     if (!base) return *this;
     for (const FieldInfo& bf : base->fields) {
         FieldInfo f = bf;
-        auto toBase = [](void* self) -> void* { return static_cast<void*>(static_cast<B*>(static_cast<T*>(self))); };
+        auto toBase = [](void* self) -> void* {
+            return static_cast<void*>(static_cast<B*>(static_cast<T*>(self)));
+        };
         if (bf.access) {
             f.access = [inner = bf.access, toBase](void* self) { return inner(toBase(self)); };
         } else if (bf.set) {
@@ -337,7 +362,8 @@ TypeBuilder<T> ComponentRegistry::Asset(std::string name) {
 }
 
 template <typename E>
-ComponentRegistry& ComponentRegistry::Enum(std::string name, std::initializer_list<std::pair<const char*, E>> values) {
+ComponentRegistry& ComponentRegistry::Enum(std::string name,
+                                           std::initializer_list<std::pair<const char*, E>> values) {
     static_assert(std::is_enum_v<E>, "Enum<E>() needs an enum type");
     std::vector<std::pair<std::string, int64_t>> list;
     for (auto& [n, v] : values) list.emplace_back(n, static_cast<int64_t>(v));
@@ -378,7 +404,7 @@ ValueType MakeValueType() {
         t.setInt = [](void* p, int64_t v) { *static_cast<M*>(p) = static_cast<M>(v); };
         t.minInt = static_cast<int64_t>(std::numeric_limits<M>::min());
         t.maxInt = std::is_same_v<M, uint64_t> ? uint64_t(std::numeric_limits<int64_t>::max())
-                                                : static_cast<uint64_t>(std::numeric_limits<M>::max());
+                                               : static_cast<uint64_t>(std::numeric_limits<M>::max());
     } else if constexpr (std::is_enum_v<M>) {
         using U = std::underlying_type_t<M>;
         t.kind = ValueKind::Enum;
@@ -420,7 +446,8 @@ ValueType MakeValueType() {
         t.kind = ValueKind::AssetId;
     } else if constexpr (IsVector<M>::value) {
         using E = typename IsVector<M>::Element;
-        static_assert(!std::is_same_v<E, bool>, "use std::vector<int> or a struct in place of std::vector<bool>");
+        static_assert(!std::is_same_v<E, bool>,
+                      "use std::vector<int> or a struct in place of std::vector<bool>");
         t.kind = ValueKind::List;
         t.element = &ValueTypeOf<E>();
         t.size = [](const void* p) { return static_cast<const M*>(p)->size(); };
@@ -431,7 +458,9 @@ ValueType MakeValueType() {
         t.kind = ValueKind::Map;
         t.element = &ValueTypeOf<E>();
         t.clear = [](void* p) { static_cast<M*>(p)->clear(); };
-        t.insert = [](void* p, const std::string& k) -> void* { return static_cast<void*>(&(*static_cast<M*>(p))[k]); };
+        t.insert = [](void* p, const std::string& k) -> void* {
+            return static_cast<void*>(&(*static_cast<M*>(p))[k]);
+        };
         t.each = [](const void* p, void* context, void (*fn)(void*, const std::string&, const void*)) {
             for (auto& [k, v] : *static_cast<const M*>(p)) fn(context, k, static_cast<const void*>(&v));
         };
@@ -451,7 +480,9 @@ ValueType MakeValueType() {
             static_assert(std::is_base_of_v<eng::Component, R> || std::is_polymorphic_v<R>,
                           "Ref<T> fields hold a game object or a component");
             t.kind = ValueKind::ComponentRef;
-            Object* (*pick)(GameObject&) = [](auto& go) -> Object* { return dynamic_cast<Object*>(go.template GetComponent<R>()); };
+            Object* (*pick)(GameObject&) = [](auto& go) -> Object* {
+                return dynamic_cast<Object*>(go.template GetComponent<R>());
+            };
             t.pickRef = pick;
             t.acceptsType = [](void (*throwPointer)()) {
                 try {

@@ -42,7 +42,8 @@ bool ReadNumber(const Json& v, double& out, std::string& error) {
 bool ReadFloat(const Json& v, float& out, std::string& error) {
     double d = 0;
     if (!ReadNumber(v, d, error)) return false;
-    if (std::isfinite(d) && std::fabs(d) > 3.4028234663852886e38) return Fail(error, "number out of range for a float");
+    if (std::isfinite(d) && std::fabs(d) > 3.4028234663852886e38)
+        return Fail(error, "number out of range for a float");
     out = static_cast<float>(d);
     return true;
 }
@@ -79,8 +80,9 @@ bool ReadFloats(const Json& v, std::initializer_list<const char*> names, size_t 
     const size_t n = names.size();
     if (v.is_array()) {
         if (v.size() < minCount || v.size() > n)
-            return Fail(error, "expected " + std::to_string(minCount) + (minCount == n ? "" : "-" + std::to_string(n)) +
-                                   " numbers, got " + std::to_string(v.size()));
+            return Fail(error, "expected " + std::to_string(minCount) +
+                                   (minCount == n ? "" : "-" + std::to_string(n)) + " numbers, got " +
+                                   std::to_string(v.size()));
         for (size_t i = 0; i < v.size(); ++i) {
             if (!ReadFloat(v[i], out[i], error)) return where = "[" + std::to_string(i) + "]", false;
         }
@@ -101,8 +103,8 @@ bool ReadFloats(const Json& v, std::initializer_list<const char*> names, size_t 
     return Fail(error, "expected an array or an object, got " + JsonTypeName(v));
 }
 
-bool ReadInts(const Json& v, std::initializer_list<const char*> names, int64_t minValue, uint64_t maxValue, int* out,
-              std::string& error, std::string& where) {
+bool ReadInts(const Json& v, std::initializer_list<const char*> names, int64_t minValue, uint64_t maxValue,
+              int* out, std::string& error, std::string& where) {
     const size_t n = names.size();
     auto one = [&](const Json& item, int& dst) {
         int64_t i = 0;
@@ -111,7 +113,8 @@ bool ReadInts(const Json& v, std::initializer_list<const char*> names, int64_t m
         return true;
     };
     if (v.is_array()) {
-        if (v.size() != n) return Fail(error, "expected " + std::to_string(n) + " numbers, got " + std::to_string(v.size()));
+        if (v.size() != n)
+            return Fail(error, "expected " + std::to_string(n) + " numbers, got " + std::to_string(v.size()));
         for (size_t i = 0; i < n; ++i)
             if (!one(v[i], out[i])) return where = "[" + std::to_string(i) + "]", false;
         return true;
@@ -145,19 +148,22 @@ bool ParseHexColor(const std::string& s, float out[4]) {
 bool ReadColor(const Json& v, float out[4], std::string& error, std::string& where) {
     if (v.is_string()) {
         if (ParseHexColor(v.get_ref<const std::string&>(), out)) return true;
-        return Fail(error, "expected a colour \"#RRGGBB\" or \"#RRGGBBAA\", got \"" + v.get<std::string>() + "\"");
+        return Fail(error,
+                    "expected a colour \"#RRGGBB\" or \"#RRGGBBAA\", got \"" + v.get<std::string>() + "\"");
     }
     return ReadFloats(v, {"r", "g", "b", "a"}, 3, out, error, where);
 }
 
-bool ReadEnum(const ReadContext& context, const ValueType& type, const Json& v, void* target, std::string& error) {
+bool ReadEnum(const ReadContext& context, const ValueType& type, const Json& v, void* target,
+              std::string& error) {
     const EnumEntry* e = context.registry ? context.registry->FindEnum(std::type_index(*type.type)) : nullptr;
     int64_t value = 0;
     if (v.is_string()) {
         const auto& name = v.get_ref<const std::string&>();
         const int64_t* found = e ? e->Find(name) : nullptr;
         if (!found) {
-            return Fail(error, "unknown value '" + name + "'" + (e ? " of enum " + e->name : " (the enum has no names)"));
+            return Fail(error, "unknown value '" + name + "'" +
+                                   (e ? " of enum " + e->name : " (the enum has no names)"));
         }
         value = *found;
     } else if (v.is_number()) {
@@ -178,7 +184,9 @@ bool ReadKeyframe(const Json& v, core::Keyframe& k, std::string& error, std::str
 
 bool ReadWrapMode(const ReadContext& context, const Json& v, core::CurveWrapMode& out, std::string& error) {
     static constexpr std::pair<const char*, core::CurveWrapMode> kModes[] = {
-        {"Clamp", core::CurveWrapMode::Clamp}, {"Loop", core::CurveWrapMode::Loop}, {"PingPong", core::CurveWrapMode::PingPong}};
+        {"Clamp", core::CurveWrapMode::Clamp},
+        {"Loop", core::CurveWrapMode::Loop},
+        {"PingPong", core::CurveWrapMode::PingPong}};
     if (v.is_string())
         for (auto& [n, m] : kModes)
             if (v.get_ref<const std::string&>() == n) return out = m, true;
@@ -224,7 +232,8 @@ bool ReadCurve(const ReadContext& context, const Json& v, core::AnimationCurve* 
 
 bool ReadGradient(const ReadContext& context, const Json& v, core::Gradient* target, std::string& error,
                   std::string& where) {
-    if (!v.is_object()) return Fail(error, "expected an object with colorKeys and alphaKeys, got " + JsonTypeName(v));
+    if (!v.is_object())
+        return Fail(error, "expected an object with colorKeys and alphaKeys, got " + JsonTypeName(v));
     std::vector<core::GradientColorKey> colors;
     std::vector<core::GradientAlphaKey> alphas;
     core::GradientMode mode = core::GradientMode::Blend;
@@ -301,8 +310,8 @@ bool ParseJson(const std::string& text, const std::string& file, Json& out, std:
         }
         std::string what = e.what();
         if (auto p = what.find("syntax error"); p != std::string::npos) what = what.substr(p);
-        error = file + ": JSON syntax error at line " + std::to_string(line) + ", column " + std::to_string(column) +
-                ": " + what;
+        error = file + ": JSON syntax error at line " + std::to_string(line) + ", column " +
+                std::to_string(column) + ": " + what;
         return false;
     } catch (const Json::exception& e) {
         // A number too large for a double, for one.
@@ -321,15 +330,22 @@ bool LoadJsonFile(const std::string& path, const std::string& file, Json& out, s
 
 std::string JsonTypeName(const Json& value) {
     switch (value.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::boolean: return "a boolean";
-        case Json::value_t::string: return "a string";
-        case Json::value_t::array: return "an array";
-        case Json::value_t::object: return "an object";
+        case Json::value_t::null:
+            return "null";
+        case Json::value_t::boolean:
+            return "a boolean";
+        case Json::value_t::string:
+            return "a string";
+        case Json::value_t::array:
+            return "an array";
+        case Json::value_t::object:
+            return "an object";
         case Json::value_t::number_float:
         case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned: return "a number";
-        default: return "an unsupported value";
+        case Json::value_t::number_unsigned:
+            return "a number";
+        default:
+            return "an unsupported value";
     }
 }
 
@@ -343,8 +359,8 @@ std::string ContentError(const std::string& file, const std::string& objectPath,
     return line + ": " + message;
 }
 
-bool ReadValue(const ReadContext& context, const ValueType& type, const Json& v, void* target, std::string& error,
-               std::string& where) {
+bool ReadValue(const ReadContext& context, const ValueType& type, const Json& v, void* target,
+               std::string& error, std::string& where) {
     switch (type.kind) {
         case ValueKind::Bool:
             if (!v.is_boolean()) return Fail(error, "expected true or false, got " + JsonTypeName(v));
@@ -372,7 +388,8 @@ bool ReadValue(const ReadContext& context, const ValueType& type, const Json& v,
             if (!v.is_string()) return Fail(error, "expected a string, got " + JsonTypeName(v));
             if (target) *static_cast<std::string*>(target) = v.get<std::string>();
             return true;
-        case ValueKind::Enum: return ReadEnum(context, type, v, target, error);
+        case ValueKind::Enum:
+            return ReadEnum(context, type, v, target, error);
         case ValueKind::Vector2:
         case ValueKind::Vector3:
         case ValueKind::Vector4: {
@@ -405,12 +422,16 @@ bool ReadValue(const ReadContext& context, const ValueType& type, const Json& v,
             // Euler degrees as [x, y, z], or the exact rotation as {x, y, z, w}.
             float f[4] = {0, 0, 0, 1};
             if (v.is_array()) {
-                if (v.size() != 3) return Fail(error, "expected Euler angles [x, y, z], got " + std::to_string(v.size()) + " numbers");
+                if (v.size() != 3)
+                    return Fail(error, "expected Euler angles [x, y, z], got " + std::to_string(v.size()) +
+                                           " numbers");
                 if (!ReadFloats(v, {"x", "y", "z"}, 3, f, error, where)) return false;
-                if (target) *static_cast<core::Quaternion*>(target) = core::Quaternion::Euler({f[0], f[1], f[2]});
+                if (target)
+                    *static_cast<core::Quaternion*>(target) = core::Quaternion::Euler({f[0], f[1], f[2]});
                 return true;
             }
-            if (!v.is_object()) return Fail(error, "expected Euler angles [x, y, z] or {x, y, z, w}, got " + JsonTypeName(v));
+            if (!v.is_object())
+                return Fail(error, "expected Euler angles [x, y, z] or {x, y, z, w}, got " + JsonTypeName(v));
             if (!ReadFloats(v, {"x", "y", "z", "w"}, 4, f, error, where)) return false;
             if (target) *static_cast<core::Quaternion*>(target) = {f[0], f[1], f[2], f[3]};
             return true;
@@ -426,7 +447,8 @@ bool ReadValue(const ReadContext& context, const ValueType& type, const Json& v,
                 float f[4];
                 if (!ParseHexColor(v.get_ref<const std::string&>(), f))
                     return Fail(error, "expected a colour \"#RRGGBB\" or \"#RRGGBBAA\", got " + v.dump());
-                if (target) *static_cast<core::Color32*>(target) = core::Color32::FromColor({f[0], f[1], f[2], f[3]});
+                if (target)
+                    *static_cast<core::Color32*>(target) = core::Color32::FromColor({f[0], f[1], f[2], f[3]});
                 return true;
             }
             int i[4] = {0, 0, 0, 255};
@@ -435,8 +457,9 @@ bool ReadValue(const ReadContext& context, const ValueType& type, const Json& v,
                           : ReadInts(v, {"r", "g", "b", "a"}, 0, 255, i, error, where);
             if (!ok) return false;
             if (target)
-                *static_cast<core::Color32*>(target) = {static_cast<uint8_t>(i[0]), static_cast<uint8_t>(i[1]),
-                                                        static_cast<uint8_t>(i[2]), static_cast<uint8_t>(i[3])};
+                *static_cast<core::Color32*>(target) = {
+                    static_cast<uint8_t>(i[0]), static_cast<uint8_t>(i[1]), static_cast<uint8_t>(i[2]),
+                    static_cast<uint8_t>(i[3])};
             return true;
         }
         case ValueKind::Rect: {
@@ -447,7 +470,8 @@ bool ReadValue(const ReadContext& context, const ValueType& type, const Json& v,
         }
         case ValueKind::Curve:
             return ReadCurve(context, v, static_cast<core::AnimationCurve*>(target), error, where);
-        case ValueKind::Gradient: return ReadGradient(context, v, static_cast<core::Gradient*>(target), error, where);
+        case ValueKind::Gradient:
+            return ReadGradient(context, v, static_cast<core::Gradient*>(target), error, where);
         case ValueKind::TemplateRef:
         case ValueKind::AssetId: {
             if (!v.is_string() && !v.is_null()) return Fail(error, "expected a name, got " + JsonTypeName(v));
@@ -465,7 +489,8 @@ bool ReadValue(const ReadContext& context, const ValueType& type, const Json& v,
             if (!v.is_array()) return Fail(error, "expected an array, got " + JsonTypeName(v));
             if (target) type.resize(target, v.size());
             for (size_t i = 0; i < v.size(); ++i) {
-                if (!ReadValue(context, *type.element, v[i], target ? type.at(target, i) : nullptr, error, where)) {
+                if (!ReadValue(context, *type.element, v[i], target ? type.at(target, i) : nullptr, error,
+                               where)) {
                     Prefix(where, "[" + std::to_string(i) + "]");
                     return false;
                 }
@@ -485,8 +510,10 @@ bool ReadValue(const ReadContext& context, const ValueType& type, const Json& v,
             return true;
         }
         case ValueKind::Struct: {
-            const TypeEntry* e = context.registry ? context.registry->FindType(std::type_index(*type.type)) : nullptr;
-            if (!e) return Fail(error, "the field's type " + ReadableTypeName(*type.type) + " is not registered");
+            const TypeEntry* e =
+                context.registry ? context.registry->FindType(std::type_index(*type.type)) : nullptr;
+            if (!e)
+                return Fail(error, "the field's type " + ReadableTypeName(*type.type) + " is not registered");
             if (!v.is_object()) return Fail(error, "expected an object, got " + JsonTypeName(v));
             return ReadFields(context, *e, v, target, error, where);
         }
@@ -534,8 +561,8 @@ bool ReadField(const ReadContext& context, const TypeEntry& entry, const FieldIn
     return ok;
 }
 
-bool ReadFields(const ReadContext& context, const TypeEntry& entry, const Json& object, void* self, std::string& error,
-                std::string& where, std::initializer_list<std::string_view> skip) {
+bool ReadFields(const ReadContext& context, const TypeEntry& entry, const Json& object, void* self,
+                std::string& error, std::string& where, std::initializer_list<std::string_view> skip) {
     for (auto it = object.begin(); it != object.end(); ++it) {
         bool skipped = false;
         for (std::string_view s : skip) skipped = skipped || it.key() == s;
@@ -573,10 +600,15 @@ struct MapWriteContext {
 
 }  // namespace
 
-void WriteValue(const ComponentRegistry& registry, const ValueType& type, const void* p, Json& out, RefWriter* refs) {
+void WriteValue(const ComponentRegistry& registry, const ValueType& type, const void* p, Json& out,
+                RefWriter* refs) {
     switch (type.kind) {
-        case ValueKind::Bool: out = *static_cast<const bool*>(p); return;
-        case ValueKind::Int: out = type.getInt(p); return;
+        case ValueKind::Bool:
+            out = *static_cast<const bool*>(p);
+            return;
+        case ValueKind::Int:
+            out = type.getInt(p);
+            return;
         case ValueKind::Float: {
             float f = *static_cast<const float*>(p);
             out = std::isinf(f) ? Json(f > 0 ? "inf" : "-inf") : Json(f);
@@ -587,7 +619,9 @@ void WriteValue(const ComponentRegistry& registry, const ValueType& type, const 
             out = std::isinf(d) ? Json(d > 0 ? "inf" : "-inf") : Json(d);
             return;
         }
-        case ValueKind::String: out = *static_cast<const std::string*>(p); return;
+        case ValueKind::String:
+            out = *static_cast<const std::string*>(p);
+            return;
         case ValueKind::Enum: {
             int64_t v = type.getInt(p);
             const EnumEntry* e = registry.FindEnum(std::type_index(*type.type));
@@ -654,15 +688,20 @@ void WriteValue(const ComponentRegistry& registry, const ValueType& type, const 
             auto& g = *static_cast<const core::Gradient*>(p);
             Json colors = Json::array(), alphas = Json::array();
             for (auto& k : g.colorKeys())
-                colors.push_back({{"color", FloatsJson({k.color.r, k.color.g, k.color.b, k.color.a})}, {"time", k.time}});
+                colors.push_back(
+                    {{"color", FloatsJson({k.color.r, k.color.g, k.color.b, k.color.a})}, {"time", k.time}});
             for (auto& k : g.alphaKeys()) alphas.push_back({{"alpha", k.alpha}, {"time", k.time}});
             out = Json{{"colorKeys", std::move(colors)},
                        {"alphaKeys", std::move(alphas)},
                        {"mode", g.mode() == core::GradientMode::Fixed ? "Fixed" : "Blend"}};
             return;
         }
-        case ValueKind::TemplateRef: out = static_cast<const TemplateRef*>(p)->name; return;
-        case ValueKind::AssetId: out = static_cast<const AssetId*>(p)->id; return;
+        case ValueKind::TemplateRef:
+            out = static_cast<const TemplateRef*>(p)->name;
+            return;
+        case ValueKind::AssetId:
+            out = static_cast<const AssetId*>(p)->id;
+            return;
         case ValueKind::List: {
             out = Json::array();
             size_t n = type.size(p);
@@ -684,7 +723,8 @@ void WriteValue(const ComponentRegistry& registry, const ValueType& type, const 
         }
         case ValueKind::Struct: {
             out = Json::object();
-            if (const TypeEntry* e = registry.FindType(std::type_index(*type.type))) WriteFields(registry, *e, p, out, refs);
+            if (const TypeEntry* e = registry.FindType(std::type_index(*type.type)))
+                WriteFields(registry, *e, p, out, refs);
             return;
         }
         case ValueKind::GameObjectRef:
@@ -696,7 +736,8 @@ void WriteValue(const ComponentRegistry& registry, const ValueType& type, const 
     }
 }
 
-void WriteFields(const ComponentRegistry& registry, const TypeEntry& entry, const void* self, Json& out, RefWriter* refs) {
+void WriteFields(const ComponentRegistry& registry, const TypeEntry& entry, const void* self, Json& out,
+                 RefWriter* refs) {
     for (const FieldInfo& f : entry.fields) {
         Json& slot = out[f.name];
         if (f.get) {

@@ -27,7 +27,7 @@ public:
 
 struct ReadContext {
     const ComponentRegistry* registry = nullptr;
-    RefReader* refs = nullptr;  // null: only empty references are allowed
+    RefReader* refs = nullptr;                               // null: only empty references are allowed
     std::function<bool(const std::string&)> templateExists;  // null: template names are not checked
 };
 

@@ -40,7 +40,8 @@ bool ContentSceneSource::Has(const std::string& name) const {
 }
 
 std::string ContentSceneSource::NameOfIndex(int index) const {
-    return index >= 0 && index < static_cast<int>(m_scenes.size()) ? m_scenes[static_cast<size_t>(index)] : std::string();
+    return index >= 0 && index < static_cast<int>(m_scenes.size()) ? m_scenes[static_cast<size_t>(index)]
+                                                                   : std::string();
 }
 
 int ContentSceneSource::IndexOfName(const std::string& name) const {

@@ -19,13 +19,15 @@ Settings& Settings::Of(World& world) {
     return *slot.settings;
 }
 
-Settings& Settings::Current() { return Of(World::Current()); }
+Settings& Settings::Current() {
+    return Of(World::Current());
+}
 
 Settings::Settings(World& world) {
     WorldScope scope(world);
     const auto& dir = world.Options().dataDir;
-    m_file = std::make_unique<content::SettingsFile>(dir.empty() ? std::filesystem::path() : dir / "settings.json",
-                                                     "settings", false);
+    m_file = std::make_unique<content::SettingsFile>(
+        dir.empty() ? std::filesystem::path() : dir / "settings.json", "settings", false);
 }
 
 Settings::~Settings() {
@@ -47,29 +49,57 @@ std::string Settings::GetString(const std::string& key, const std::string& defau
     auto* s = v ? std::get_if<std::string>(v) : nullptr;
     return s ? *s : defaultValue;
 }
-void Settings::SetInt(const std::string& key, int value) { m_file->Set(key, value); }
-void Settings::SetFloat(const std::string& key, float value) { m_file->Set(key, value); }
-void Settings::SetString(const std::string& key, std::string value) { m_file->Set(key, std::move(value)); }
-bool Settings::HasKey(const std::string& key) const { return m_file->Find(key) != nullptr; }
-void Settings::DeleteKey(const std::string& key) { m_file->Erase(key); }
-void Settings::DeleteAll() { m_file->Clear(); }
-bool Settings::Save() { return m_file->Save(); }
+void Settings::SetInt(const std::string& key, int value) {
+    m_file->Set(key, value);
+}
+void Settings::SetFloat(const std::string& key, float value) {
+    m_file->Set(key, value);
+}
+void Settings::SetString(const std::string& key, std::string value) {
+    m_file->Set(key, std::move(value));
+}
+bool Settings::HasKey(const std::string& key) const {
+    return m_file->Find(key) != nullptr;
+}
+void Settings::DeleteKey(const std::string& key) {
+    m_file->Erase(key);
+}
+void Settings::DeleteAll() {
+    m_file->Clear();
+}
+bool Settings::Save() {
+    return m_file->Save();
+}
 
-int PlayerPrefs::GetInt(const std::string& key, int defaultValue) { return Settings::Current().GetInt(key, defaultValue); }
-void PlayerPrefs::SetInt(const std::string& key, int value) { Settings::Current().SetInt(key, value); }
+int PlayerPrefs::GetInt(const std::string& key, int defaultValue) {
+    return Settings::Current().GetInt(key, defaultValue);
+}
+void PlayerPrefs::SetInt(const std::string& key, int value) {
+    Settings::Current().SetInt(key, value);
+}
 float PlayerPrefs::GetFloat(const std::string& key, float defaultValue) {
     return Settings::Current().GetFloat(key, defaultValue);
 }
-void PlayerPrefs::SetFloat(const std::string& key, float value) { Settings::Current().SetFloat(key, value); }
+void PlayerPrefs::SetFloat(const std::string& key, float value) {
+    Settings::Current().SetFloat(key, value);
+}
 std::string PlayerPrefs::GetString(const std::string& key, const std::string& defaultValue) {
     return Settings::Current().GetString(key, defaultValue);
 }
 void PlayerPrefs::SetString(const std::string& key, std::string value) {
     Settings::Current().SetString(key, std::move(value));
 }
-bool PlayerPrefs::HasKey(const std::string& key) { return Settings::Current().HasKey(key); }
-void PlayerPrefs::DeleteKey(const std::string& key) { Settings::Current().DeleteKey(key); }
-void PlayerPrefs::DeleteAll() { Settings::Current().DeleteAll(); }
-bool PlayerPrefs::Save() { return Settings::Current().Save(); }
+bool PlayerPrefs::HasKey(const std::string& key) {
+    return Settings::Current().HasKey(key);
+}
+void PlayerPrefs::DeleteKey(const std::string& key) {
+    Settings::Current().DeleteKey(key);
+}
+void PlayerPrefs::DeleteAll() {
+    Settings::Current().DeleteAll();
+}
+bool PlayerPrefs::Save() {
+    return Settings::Current().Save();
+}
 
 }  // namespace eng

@@ -1,10 +1,11 @@
 #include "platform/engine/SettingsFile.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "platform/core/Log.h"
 #include "platform/engine/RegistryJson.h"
@@ -59,7 +60,8 @@ void SettingsFile::Load() {
     Json doc;
     std::string error;
     // The parser's message may quote the file's text; a credential file's text must not reach the log.
-    if (!LoadJsonFile(m_path.string(), m_path.filename().string(), doc, error)) return MoveAside("it is not valid JSON");
+    if (!LoadJsonFile(m_path.string(), m_path.filename().string(), doc, error))
+        return MoveAside("it is not valid JSON");
     if (!doc.is_object()) return MoveAside("it is not a JSON object");
     std::map<std::string, Value> values;
     for (auto group = doc.begin(); group != doc.end(); ++group) {
@@ -68,7 +70,8 @@ void SettingsFile::Load() {
             return MoveAside("it has an unknown section");
         for (auto it = group->begin(); it != group->end(); ++it) {
             const Json& v = it.value();
-            if (kind == "ints" && v.is_number_integer() && v.get<int64_t>() >= INT32_MIN && v.get<int64_t>() <= INT32_MAX) {
+            if (kind == "ints" && v.is_number_integer() && v.get<int64_t>() >= INT32_MIN &&
+                v.get<int64_t>() <= INT32_MAX) {
                 values[it.key()] = static_cast<int>(v.get<int64_t>());
             } else if (kind == "floats" && v.is_number()) {
                 values[it.key()] = v.get<float>();
@@ -93,12 +96,13 @@ void SettingsFile::MoveAside(const std::string& reason) {
     std::filesystem::rename(m_path, aside, ec);
     if (ec) {
         core::LogError("The " + m_what + " file " + m_path.string() + " is unreadable (" + reason +
-                       ") and could not be moved aside: " + ec.message() + "; starting empty and not saving over it");
+                       ") and could not be moved aside: " + ec.message() +
+                       "; starting empty and not saving over it");
         m_path.clear();  // never overwrite the only copy
         return;
     }
-    core::LogWarning("The " + m_what + " file " + m_path.string() + " was unreadable (" + reason + "); moved to " +
-                     aside.string() + " and starting empty");
+    core::LogWarning("The " + m_what + " file " + m_path.string() + " was unreadable (" + reason +
+                     "); moved to " + aside.string() + " and starting empty");
 }
 
 bool SettingsFile::Save() {
@@ -124,7 +128,8 @@ bool SettingsFile::Save() {
     if (ok) ok = ::rename(temp.c_str(), m_path.c_str()) == 0, savedErrno = errno;
     if (!ok) {
         ::unlink(temp.c_str());
-        core::LogError("Could not save the " + m_what + " file " + m_path.string() + ": " + std::strerror(savedErrno));
+        core::LogError("Could not save the " + m_what + " file " + m_path.string() + ": " +
+                       std::strerror(savedErrno));
         return false;
     }
     // Make the rename itself durable.

@@ -10,10 +10,12 @@ namespace eng {
 
 namespace {
 
-World& WorldFor(Transform* parent) { return parent ? parent->world() : World::Current(); }
+World& WorldFor(Transform* parent) {
+    return parent ? parent->world() : World::Current();
+}
 
-GameObject* BuildOne(World& world, const content::Prototype& proto, std::optional<Pose> pose, Transform* parent,
-                     std::string& error) {
+GameObject* BuildOne(World& world, const content::Prototype& proto, std::optional<Pose> pose,
+                     Transform* parent, std::string& error) {
     std::vector<GameObject*> roots;
     Ref<GameObject> root;
     {
@@ -33,7 +35,8 @@ GameObject* BuildOne(World& world, const content::Prototype& proto, std::optiona
 
 }  // namespace
 
-GameObject* Instantiate(World& world, const std::string& templateName, std::optional<Pose> pose, Transform* parent) {
+GameObject* Instantiate(World& world, const std::string& templateName, std::optional<Pose> pose,
+                        Transform* parent) {
     WorldScope scope(world);
     std::string error;
     auto proto = content::TemplatesOf(world).Get(templateName, error);
@@ -45,10 +48,13 @@ GameObject* Instantiate(World& world, const std::string& templateName, std::opti
 GameObject* Instantiate(const std::string& templateName, Transform* parent) {
     return Instantiate(WorldFor(parent), templateName, std::nullopt, parent);
 }
-GameObject* Instantiate(const std::string& templateName, Vector3 position, Quaternion rotation, Transform* parent) {
+GameObject* Instantiate(const std::string& templateName, Vector3 position, Quaternion rotation,
+                        Transform* parent) {
     return Instantiate(WorldFor(parent), templateName, Pose{position, rotation}, parent);
 }
-GameObject* Instantiate(const TemplateRef& ref, Transform* parent) { return Instantiate(ref.name, parent); }
+GameObject* Instantiate(const TemplateRef& ref, Transform* parent) {
+    return Instantiate(ref.name, parent);
+}
 GameObject* Instantiate(const TemplateRef& ref, Vector3 position, Quaternion rotation, Transform* parent) {
     return Instantiate(ref.name, position, rotation, parent);
 }
@@ -73,7 +79,8 @@ GameObject* Instantiate(const GameObject& original, std::optional<Pose> pose, Tr
 GameObject* Instantiate(const GameObject& original, Transform* parent) {
     return Instantiate(original, std::nullopt, parent);
 }
-GameObject* Instantiate(const GameObject& original, Vector3 position, Quaternion rotation, Transform* parent) {
+GameObject* Instantiate(const GameObject& original, Vector3 position, Quaternion rotation,
+                        Transform* parent) {
     return Instantiate(original, Pose{position, rotation}, parent);
 }
 

@@ -26,7 +26,8 @@ GameObject* Instantiate(const std::string& templateName, Transform* parent = nul
 GameObject* Instantiate(const std::string& templateName, Vector3 position, Quaternion rotation,
                         Transform* parent = nullptr);
 GameObject* Instantiate(const TemplateRef& ref, Transform* parent = nullptr);
-GameObject* Instantiate(const TemplateRef& ref, Vector3 position, Quaternion rotation, Transform* parent = nullptr);
+GameObject* Instantiate(const TemplateRef& ref, Vector3 position, Quaternion rotation,
+                        Transform* parent = nullptr);
 GameObject* Instantiate(World& world, const std::string& templateName, std::optional<Pose> pose,
                         Transform* parent);
 

@@ -52,9 +52,12 @@ public:
         : m_library(library), m_proto(proto), m_file(std::move(file)), m_isScene(isScene) {}
 
     bool Node(const Json& j, int parent, std::string& error) {
-        const std::string parentPath = parent < 0 ? std::string() : m_proto.nodes[static_cast<size_t>(parent)].path;
+        const std::string parentPath =
+            parent < 0 ? std::string() : m_proto.nodes[static_cast<size_t>(parent)].path;
         if (!j.is_object())
-            return error = ContentError(m_file, parentPath, "", "", "expected an object, got " + JsonTypeName(j)), false;
+            return error =
+                       ContentError(m_file, parentPath, "", "", "expected an object, got " + JsonTypeName(j)),
+                   false;
         if (m_depth >= kMaxDepth)
             return error = ContentError(m_file, parentPath, "", "children", "objects nest too deeply"), false;
         ++m_depth;
@@ -64,14 +67,17 @@ public:
     }
 
     bool Plain(const Json& j, int parent, std::string& error) {
-        const std::string parentPath = parent < 0 ? std::string() : m_proto.nodes[static_cast<size_t>(parent)].path;
+        const std::string parentPath =
+            parent < 0 ? std::string() : m_proto.nodes[static_cast<size_t>(parent)].path;
         int index = static_cast<int>(m_proto.nodes.size());
         m_proto.nodes.emplace_back();
         m_proto.nodes.back().parent = parent;
         m_proto.nodes.back().name = "GameObject";
         if (auto it = j.find("name"); it != j.end()) {
             if (!it->is_string())
-                return error = ContentError(m_file, parentPath, "", "name", "expected a string, got " + JsonTypeName(*it)), false;
+                return error = ContentError(m_file, parentPath, "", "name",
+                                            "expected a string, got " + JsonTypeName(*it)),
+                       false;
             m_proto.nodes.back().name = it->get<std::string>();
         }
         SetPath(index);
@@ -149,8 +155,8 @@ private:
 
     bool Children(const Json& v, int index, std::string& error) {
         if (!v.is_array())
-            return error = ContentError(m_file, m_proto.nodes[static_cast<size_t>(index)].path, "", "children",
-                                        "expected an array, got " + JsonTypeName(v)),
+            return error = ContentError(m_file, m_proto.nodes[static_cast<size_t>(index)].path, "",
+                                        "children", "expected an array, got " + JsonTypeName(v)),
                    false;
         for (const Json& child : v)
             if (!Node(child, index, error)) return false;
@@ -161,7 +167,9 @@ private:
     bool Components(const Json& v, int index, const char* context, std::string& error) {
         const std::string path = m_proto.nodes[static_cast<size_t>(index)].path;
         if (!v.is_array())
-            return error = ContentError(m_file, path, "", "components", "expected an array, got " + JsonTypeName(v)), false;
+            return error = ContentError(m_file, path, "", "components",
+                                        "expected an array, got " + JsonTypeName(v)),
+                   false;
         for (const Json& c : v) {
             if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
                 return error = ContentError(m_file, path, "", "components",
@@ -186,14 +194,17 @@ private:
                 if (it.key() == "type") continue;
                 if (it.key() == "enabled") {
                     if (!it.value().is_boolean())
-                        return error = ContentError(m_file, path, type, "enabled",
-                                                    "expected true or false, got " + JsonTypeName(it.value())),
+                        return error =
+                                   ContentError(m_file, path, type, "enabled",
+                                                "expected true or false, got " + JsonTypeName(it.value())),
                                false;
                     target->enabled = it.value().get<bool>() ? 1 : 0;
                     continue;
                 }
                 const FieldInfo* f = entry->FindField(it.key());
-                if (!f) return error = ContentError(m_file, path, type, it.key(), "unknown field of " + type), false;
+                if (!f)
+                    return error = ContentError(m_file, path, type, it.key(), "unknown field of " + type),
+                           false;
                 target->fields.push_back({f, &it.value(), 0});
             }
         }
@@ -201,13 +212,17 @@ private:
     }
 
     bool TemplateInstance(const Json& j, int parent, std::string& error) {
-        const std::string parentPath = parent < 0 ? std::string() : m_proto.nodes[static_cast<size_t>(parent)].path;
+        const std::string parentPath =
+            parent < 0 ? std::string() : m_proto.nodes[static_cast<size_t>(parent)].path;
         const Json& nameValue = j["template"];
         if (!nameValue.is_string())
-            return error = ContentError(m_file, parentPath, "", "template", "expected a template name"), false;
+            return error = ContentError(m_file, parentPath, "", "template", "expected a template name"),
+                   false;
         const std::string& name = nameValue.get_ref<const std::string&>();
         if (!m_library.Exists(name))
-            return error = ContentError(m_file, parentPath, "", "template", "unknown template '" + name + "'"), false;
+            return error =
+                       ContentError(m_file, parentPath, "", "template", "unknown template '" + name + "'"),
+                   false;
         std::shared_ptr<const Prototype> inner = m_library.Get(name, error);
         if (!inner) return false;
 
@@ -230,10 +245,13 @@ private:
         ProtoNode& root = m_proto.nodes[static_cast<size_t>(offset)];
         if (auto it = j.find("name"); it != j.end()) {
             if (!it->is_string())
-                return error = ContentError(m_file, parentPath, "", "name", "expected a string, got " + JsonTypeName(*it)), false;
+                return error = ContentError(m_file, parentPath, "", "name",
+                                            "expected a string, got " + JsonTypeName(*it)),
+                       false;
             root.name = it->get<std::string>();
         }
-        for (size_t i = static_cast<size_t>(offset); i < m_proto.nodes.size(); ++i) SetPath(static_cast<int>(i));
+        for (size_t i = static_cast<size_t>(offset); i < m_proto.nodes.size(); ++i)
+            SetPath(static_cast<int>(i));
 
         for (auto it = j.begin(); it != j.end(); ++it) {
             const std::string& key = it.key();
@@ -255,7 +273,8 @@ private:
     bool Overrides(const Json& v, int rootIndex, int innerScope, std::string& error) {
         const std::string& rootPath = m_proto.nodes[static_cast<size_t>(rootIndex)].path;
         if (!v.is_object())
-            return error = ContentError(m_file, rootPath, "", "overrides", "expected an object of paths"), false;
+            return error = ContentError(m_file, rootPath, "", "overrides", "expected an object of paths"),
+                   false;
         auto& table = m_proto.scopes[static_cast<size_t>(innerScope)].paths;
         for (auto it = v.begin(); it != v.end(); ++it) {
             auto found = table.find(it.key() == "." ? std::string() : it.key());
@@ -309,9 +328,11 @@ std::shared_ptr<const Prototype> TemplateLibrary::Get(const std::string& name, s
     if (auto it = m_templates.find(name); it != m_templates.end()) return it->second;
     if (auto it = m_failures.find(name); it != m_failures.end()) return error = it->second, nullptr;
     if (!Exists(name)) return error = "Unknown template '" + name + "'", nullptr;
-    if (m_compiling.count(name)) return error = "templates/" + name + ".json: the template nests itself", nullptr;
+    if (m_compiling.count(name))
+        return error = "templates/" + name + ".json: the template nests itself", nullptr;
     m_compiling.insert(name);
-    auto proto = Compile(name, m_root / "templates" / (name + ".json"), "templates/" + name + ".json", false, error);
+    auto proto =
+        Compile(name, m_root / "templates" / (name + ".json"), "templates/" + name + ".json", false, error);
     m_compiling.erase(name);
     if (!proto) {
         m_failures[name] = error;
@@ -325,7 +346,8 @@ std::shared_ptr<const Prototype> TemplateLibrary::CompileScene(const std::string
     return Compile(name, m_root / "scenes" / (name + ".json"), "scenes/" + name + ".json", true, error);
 }
 
-std::shared_ptr<const Prototype> TemplateLibrary::Compile(const std::string& name, const std::filesystem::path& file,
+std::shared_ptr<const Prototype> TemplateLibrary::Compile(const std::string& name,
+                                                          const std::filesystem::path& file,
                                                           const std::string& displayFile, bool isScene,
                                                           std::string& error) {
     auto doc = std::make_shared<Json>();
@@ -333,16 +355,18 @@ std::shared_ptr<const Prototype> TemplateLibrary::Compile(const std::string& nam
     return CompileDocument(name, std::move(doc), displayFile, isScene, error);
 }
 
-std::shared_ptr<const Prototype> TemplateLibrary::CompileText(const std::string& text, const std::string& file,
-                                                              bool isScene, std::string& error) {
+std::shared_ptr<const Prototype> TemplateLibrary::CompileText(const std::string& text,
+                                                              const std::string& file, bool isScene,
+                                                              std::string& error) {
     auto doc = std::make_shared<Json>();
     if (!ParseJson(text, file, *doc, error)) return nullptr;
     return CompileDocument(file, std::move(doc), file, isScene, error);
 }
 
-std::shared_ptr<const Prototype> TemplateLibrary::CompileDocument(const std::string& name, std::shared_ptr<Json> doc,
-                                                                  const std::string& displayFile, bool isScene,
-                                                                  std::string& error) {
+std::shared_ptr<const Prototype> TemplateLibrary::CompileDocument(const std::string& name,
+                                                                  std::shared_ptr<Json> doc,
+                                                                  const std::string& displayFile,
+                                                                  bool isScene, std::string& error) {
     auto proto = std::make_shared<Prototype>();
     proto->name = name;
     proto->documents.push_back(doc);
@@ -352,12 +376,15 @@ std::shared_ptr<const Prototype> TemplateLibrary::CompileDocument(const std::str
         const Json* objects = doc.get();
         if (doc->is_object()) {
             for (auto it = doc->begin(); it != doc->end(); ++it)
-                if (it.key() != "objects") return error = ContentError(displayFile, "", "", it.key(), "unknown key"), nullptr;
+                if (it.key() != "objects")
+                    return error = ContentError(displayFile, "", "", it.key(), "unknown key"), nullptr;
             auto it = doc->find("objects");
-            if (it == doc->end()) return error = displayFile + ": a scene needs an \"objects\" array", nullptr;
+            if (it == doc->end())
+                return error = displayFile + ": a scene needs an \"objects\" array", nullptr;
             objects = &*it;
         }
-        if (!objects->is_array()) return error = displayFile + ": a scene needs an \"objects\" array", nullptr;
+        if (!objects->is_array())
+            return error = displayFile + ": a scene needs an \"objects\" array", nullptr;
         for (const Json& o : *objects)
             if (!compiler.Node(o, -1, error)) return nullptr;
     } else if (!compiler.Node(*doc, -1, error)) {
@@ -379,7 +406,8 @@ namespace {
 
 class BuildRefs final : public RefReader {
 public:
-    BuildRefs(const Prototype& p, const std::vector<GameObject*>& made, const std::vector<std::vector<Component*>>& comps)
+    BuildRefs(const Prototype& p, const std::vector<GameObject*>& made,
+              const std::vector<std::vector<Component*>>& comps)
         : m_proto(p), m_made(made), m_comps(comps) {}
     int scope = 0;
 
@@ -394,7 +422,8 @@ public:
         } else if (value.is_object() && value.contains("$external")) {
             size_t k = value["$external"].get<size_t>();
             found = k < m_proto.externals.size() ? m_proto.externals[k]->object : nullptr;
-            if (found && type.kind == ValueKind::GameObjectRef && !dynamic_cast<GameObject*>(found)) found = nullptr;
+            if (found && type.kind == ValueKind::GameObjectRef && !dynamic_cast<GameObject*>(found))
+                found = nullptr;
         } else if (value.is_object() && value.contains("$node")) {
             size_t node = value["$node"].get<size_t>();
             int slot = value.value("$slot", -1);
@@ -408,7 +437,9 @@ public:
             return error = "expected an object path, got " + JsonTypeName(value), false;
         }
         if (!found && type.kind == ValueKind::ComponentRef && value.is_string())
-            return error = "'" + value.get<std::string>() + "' has no component of the type this reference holds", false;
+            return error =
+                       "'" + value.get<std::string>() + "' has no component of the type this reference holds",
+                   false;
         if (out) *out = found;
         return true;
     }
@@ -467,7 +498,8 @@ bool BuildPrototype(World& world, const Prototype& p, Transform* parent, std::ve
                 refs.scope = f.scope;
                 std::string message, where;
                 if (!ReadField(ctx, *c.entry, *f.field, *f.value, self, message, where)) {
-                    error = ContentError(p.scopes[static_cast<size_t>(f.scope)].file, n.path, c.entry->name, where, message);
+                    error = ContentError(p.scopes[static_cast<size_t>(f.scope)].file, n.path, c.entry->name,
+                                         where, message);
                     rollback();
                     return false;
                 }
@@ -535,9 +567,10 @@ std::shared_ptr<Prototype> PrototypeOfObject(const GameObject& original, const C
             const Component& component = *c;
             const TypeEntry* e = registry.FindType(std::type_index(typeid(component)));
             if (!e || !e->isComponent) {
-                core::LogWarning(std::string("A component of '") + o->name() + "' (" +
-                                 (*c->TypeName() ? std::string(c->TypeName()) : ReadableTypeName(typeid(component))) +
-                                 ") is not registered; the copy goes without it");
+                core::LogWarning(
+                    std::string("A component of '") + o->name() + "' (" +
+                    (*c->TypeName() ? std::string(c->TypeName()) : ReadableTypeName(typeid(component))) +
+                    ") is not registered; the copy goes without it");
                 continue;
             }
             refs.index[c.get()] = {index, static_cast<int>(list.size())};
@@ -580,7 +613,8 @@ public:
     std::unordered_map<const Object*, std::string> paths;
     std::string rootName;
     Json Write(Object* target) override {
-        if (auto it = paths.find(target); it != paths.end()) return it->second.empty() ? Json(".") : Json(it->second);
+        if (auto it = paths.find(target); it != paths.end())
+            return it->second.empty() ? Json(".") : Json(it->second);
         core::LogWarning("Saving '" + rootName + "': a reference to an object outside it is left empty");
         return Json();
     }
@@ -626,7 +660,8 @@ Json NodeJson(const GameObject& o, const ComponentRegistry& registry, PathRefs& 
     if (!comps.empty()) j["components"] = std::move(comps);
     Json kids = Json::array();
     for (Transform* child : t.children())
-        if (!child->gameObject().IsDestroying()) kids.push_back(NodeJson(child->gameObject(), registry, refs));
+        if (!child->gameObject().IsDestroying())
+            kids.push_back(NodeJson(child->gameObject(), registry, refs));
     if (!kids.empty()) j["children"] = std::move(kids);
     return j;
 }

@@ -41,8 +41,8 @@ struct ProtoNode {
     Vector3 position{};
     Quaternion rotation = Quaternion::identity;
     Vector3 scale{1, 1, 1};
-    int parent = -1;    // index in Prototype::nodes; parents come before their children
-    std::string path;   // from the file's top, for error lines
+    int parent = -1;   // index in Prototype::nodes; parents come before their children
+    std::string path;  // from the file's top, for error lines
     std::vector<ProtoComponent> components;
 };
 
@@ -72,16 +72,18 @@ public:
     // Parses and checks a scene file (not cached: scenes are loaded rarely).
     std::shared_ptr<const Prototype> CompileScene(const std::string& name, std::string& error);
     // A template or scene from text (tools, fuzzing); `file` names it in error lines.
-    std::shared_ptr<const Prototype> CompileText(const std::string& text, const std::string& file, bool isScene,
-                                                 std::string& error);
+    std::shared_ptr<const Prototype> CompileText(const std::string& text, const std::string& file,
+                                                 bool isScene, std::string& error);
     const ComponentRegistry* Registry() const { return m_registry; }
     const std::filesystem::path& Root() const { return m_root; }
 
 private:
     std::shared_ptr<const Prototype> Compile(const std::string& name, const std::filesystem::path& file,
-                                             const std::string& displayFile, bool isScene, std::string& error);
+                                             const std::string& displayFile, bool isScene,
+                                             std::string& error);
     std::shared_ptr<const Prototype> CompileDocument(const std::string& name, std::shared_ptr<Json> doc,
-                                                     const std::string& displayFile, bool isScene, std::string& error);
+                                                     const std::string& displayFile, bool isScene,
+                                                     std::string& error);
 
     const ComponentRegistry* m_registry;
     std::filesystem::path m_root;
@@ -94,8 +96,8 @@ TemplateLibrary& TemplatesOf(World& world);
 
 // Creates the prototype's objects (inside the caller's construction scope) under `parent`.
 // On failure nothing is left in the world and `error` is set. `roots` receives the top objects.
-bool BuildPrototype(World& world, const Prototype& prototype, Transform* parent, std::vector<GameObject*>& roots,
-                    std::string& error);
+bool BuildPrototype(World& world, const Prototype& prototype, Transform* parent,
+                    std::vector<GameObject*>& roots, std::string& error);
 
 // A prototype that copies a live object tree (components through their registered fields).
 std::shared_ptr<Prototype> PrototypeOfObject(const GameObject& original, const ComponentRegistry& registry);

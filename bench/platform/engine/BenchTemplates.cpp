@@ -1,10 +1,10 @@
 // Making a five-object template instance from the cached parse, against copying a live instance
 // through the registry's writers and readers.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "bench/support/AllocationCounter.h"
 #include "platform/engine/Templates.h"
@@ -86,7 +86,8 @@ void BM_InstantiateTemplate(benchmark::State& state) {
         benchmark::DoNotOptimize(made);
         f.world->DestroyImmediate(*made);
     }
-    state.counters["allocs/instance"] = benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+    state.counters["allocs/instance"] =
+        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_InstantiateTemplate);
 
@@ -103,7 +104,8 @@ void BM_CloneLiveObject(benchmark::State& state) {
         benchmark::DoNotOptimize(made);
         f.world->DestroyImmediate(*made);
     }
-    state.counters["allocs/instance"] = benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+    state.counters["allocs/instance"] =
+        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_CloneLiveObject);
 

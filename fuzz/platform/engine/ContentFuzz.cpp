@@ -41,7 +41,10 @@ struct Registry {
     eng::ComponentRegistry reg;
     Registry() {
         reg.Enum<Kind>("Kind", {{"A", Kind::A}, {"B", Kind::B}});
-        reg.Struct<Inner>("Inner").Field("big", &Inner::big).Field("small", &Inner::small).Field("points", &Inner::points);
+        reg.Struct<Inner>("Inner")
+            .Field("big", &Inner::big)
+            .Field("small", &Inner::small)
+            .Field("points", &Inner::points);
         reg.Struct<Record>("Record")
             .Field("flag", &Record::flag)
             .Field("count", &Record::count)
@@ -70,7 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using eng::content::Json;
     Json doc;
     std::string error, where;
-    if (!eng::content::ParseJson(std::string(reinterpret_cast<const char*>(data), size), "fuzz.json", doc, error)) return 0;
+    if (!eng::content::ParseJson(std::string(reinterpret_cast<const char*>(data), size), "fuzz.json", doc,
+                                 error))
+        return 0;
     if (!doc.is_object()) return 0;
     const eng::TypeEntry& entry = *registry.reg.FindType("Record");
     eng::content::ReadContext ctx;

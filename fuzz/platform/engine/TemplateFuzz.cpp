@@ -1,12 +1,13 @@
 // Template and scene files from arbitrary bytes: the compiler never crashes, and whatever it accepts
 // builds into a world without an error and is removed again without a trace.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "platform/engine/GameObject.h"
 #include "platform/engine/TemplatesPrototype.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/engine/Assets.h"
-#include "platform/engine/ContentPaths.h"
 #include "platform/engine/Component.h"
+#include "platform/engine/ContentPaths.h"
 #include "platform/engine/GameObject.h"
 #include "tests/platform/engine/ContentFixture.h"
 

@@ -1,12 +1,12 @@
 #pragma once
 // A throw-away content root (and data directory) for content tests.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "platform/engine/Registry.h"
 #include "platform/engine/World.h"
@@ -32,7 +32,8 @@ protected:
         std::ofstream out(root / "content" / relative, std::ios::binary | std::ios::trunc);
         out << text;
     }
-    eng::WorldOptions Options(std::shared_ptr<const eng::ComponentRegistry> registry, std::string name = "test") {
+    eng::WorldOptions Options(std::shared_ptr<const eng::ComponentRegistry> registry,
+                              std::string name = "test") {
         eng::WorldOptions o;
         o.name = std::move(name);
         o.echoToConsole = false;

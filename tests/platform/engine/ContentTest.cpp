@@ -54,11 +54,16 @@ struct Gun : Behaviour {
 std::shared_ptr<ComponentRegistry> MakeRegistry() {
     auto reg = std::make_shared<ComponentRegistry>();
     RegisterEngineComponents(*reg);
-    reg->Enum<FireMode>("FireMode", {{"Single", FireMode::Single}, {"Burst", FireMode::Burst}, {"Auto", FireMode::Auto}});
-    reg->Struct<Ballistics>("Ballistics").Field("drop", &Ballistics::drop).Field("ranges", &Ballistics::ranges);
+    reg->Enum<FireMode>("FireMode",
+                        {{"Single", FireMode::Single}, {"Burst", FireMode::Burst}, {"Auto", FireMode::Auto}});
+    reg->Struct<Ballistics>("Ballistics")
+        .Field("drop", &Ballistics::drop)
+        .Field("ranges", &Ballistics::ranges);
     reg->Component<Health>("Health").Field("max", &Health::max);
     reg->Component<Hand>("Hand").Field("grip", &Hand::grip).Field("owner", &Hand::owner);
-    reg->Component<Tracer>("Tracer").Field("color", &Tracer::color).Property<float>("width", &Tracer::Width, &Tracer::SetWidth);
+    reg->Component<Tracer>("Tracer")
+        .Field("color", &Tracer::color)
+        .Property<float>("width", &Tracer::Width, &Tracer::SetWidth);
     reg->Component<Gun>("Gun")
         .Field("ammo", &Gun::ammo)
         .Field("mode", &Gun::mode)
@@ -150,7 +155,8 @@ TEST_F(Content, TemplateWithNestedTemplateResolvesReferencesPerInstance) {
         EXPECT_EQ(s->transform().Find("Body/Hand")->gameObject().GetComponent<Hand>()->owner.Get(), s);
         // Built inside one construction scope: Awake already sees the filled-in hand.
         EXPECT_TRUE(gun->awakeSawHand);
-        EXPECT_TRUE(ApproxEqual(rifle->Find("Muzzle")->position(), s->transform().position() + Vector3{1, 1, 0}, 1e-4f));
+        EXPECT_TRUE(ApproxEqual(rifle->Find("Muzzle")->position(),
+                                s->transform().position() + Vector3{1, 1, 0}, 1e-4f));
     }
 }
 
@@ -190,30 +196,47 @@ TEST_F(Content, BadContentFailsWithOneLineAndCreatesNothing) {
         std::vector<const char*> fragments;  // all in the one error line
     };
     const std::vector<Case> cases = {
-        {"syntax", R"({"name": "Bad", "children": [ {"name": "A"} })", {"templates/Bad.json", "syntax error", "line 1"}},
-        {"unknown type", R"({"name": "Bad", "children": [{"name": "A", "components": [{"type": "Nope"}]}]})",
+        {"syntax",
+         R"({"name": "Bad", "children": [ {"name": "A"} })",
+         {"templates/Bad.json", "syntax error", "line 1"}},
+        {"unknown type",
+         R"({"name": "Bad", "children": [{"name": "A", "components": [{"type": "Nope"}]}]})",
          {"templates/Bad.json", "'Bad/A'", "'Nope'", "unknown component type"}},
-        {"unknown field", R"({"name": "Bad", "components": [{"type": "Gun", "amo": 3}]})",
+        {"unknown field",
+         R"({"name": "Bad", "components": [{"type": "Gun", "amo": 3}]})",
          {"templates/Bad.json", "'Bad'", "'Gun'", "field 'amo'"}},
-        {"wrong value type", R"({"name": "Bad", "components": [{"type": "Gun", "ammo": "many"}]})",
+        {"wrong value type",
+         R"({"name": "Bad", "components": [{"type": "Gun", "ammo": "many"}]})",
          {"'Bad'", "field 'ammo'", "expected a whole number, got a string"}},
-        {"nested wrong type", R"({"name": "Bad", "components": [{"type": "Gun", "ballistics": {"ranges": [1, true]}}]})",
+        {"nested wrong type",
+         R"({"name": "Bad", "components": [{"type": "Gun", "ballistics": {"ranges": [1, true]}}]})",
          {"'Bad'", "field 'ballistics.ranges[1]'", "got a boolean"}},
-        {"dangling reference", R"({"name": "Bad", "children": [{"name": "A", "components": [{"type": "Gun", "hand": "Body/Hand"}]}]})",
+        {"dangling reference",
+         R"({"name": "Bad", "children": [{"name": "A", "components": [{"type": "Gun", "hand": "Body/Hand"}]}]})",
          {"'Bad/A'", "field 'hand'", "dangling reference 'Body/Hand'"}},
-        {"reference of the wrong type", R"({"name": "Bad", "children": [{"name": "A"}], "components": [{"type": "Gun", "hand": "A"}]})",
+        {"reference of the wrong type",
+         R"({"name": "Bad", "children": [{"name": "A"}], "components": [{"type": "Gun", "hand": "A"}]})",
          {"'Bad'", "field 'hand'", "no component"}},
-        {"unknown enum name", R"({"name": "Bad", "components": [{"type": "Gun", "mode": "Laser"}]})",
+        {"unknown enum name",
+         R"({"name": "Bad", "components": [{"type": "Gun", "mode": "Laser"}]})",
          {"field 'mode'", "unknown value 'Laser' of enum FireMode"}},
-        {"property of the wrong type", R"({"name": "Bad", "components": [{"type": "Tracer", "width": [1]}]})",
+        {"property of the wrong type",
+         R"({"name": "Bad", "components": [{"type": "Tracer", "width": [1]}]})",
          {"'Tracer'", "field 'width'", "expected a number, got an array"}},
-        {"unknown template", R"({"name": "Bad", "children": [{"template": "Missing"}]})", {"'Bad'", "unknown template 'Missing'"}},
-        {"error inside a nested template", R"({"name": "Bad", "children": [{"template": "Broken"}]})",
+        {"unknown template",
+         R"({"name": "Bad", "children": [{"template": "Missing"}]})",
+         {"'Bad'", "unknown template 'Missing'"}},
+        {"error inside a nested template",
+         R"({"name": "Bad", "children": [{"template": "Broken"}]})",
          {"templates/Broken.json", "field 'ammo'"}},
-        {"custom field refuses", R"({"name": "Bad", "components": [{"type": "Gun", "caliber": "big"}]})",
+        {"custom field refuses",
+         R"({"name": "Bad", "components": [{"type": "Gun", "caliber": "big"}]})",
          {"'Gun'", "field 'caliber'", "expected a calibre"}},
-        {"template nesting itself", R"({"name": "Bad", "children": [{"template": "Bad"}]})", {"nests itself"}},
-        {"bad override path", R"({"name": "Bad", "children": [{"template": "Gun", "overrides": {"Barrel": []}}]})",
+        {"template nesting itself",
+         R"({"name": "Bad", "children": [{"template": "Bad"}]})",
+         {"nests itself"}},
+        {"bad override path",
+         R"({"name": "Bad", "children": [{"template": "Gun", "overrides": {"Barrel": []}}]})",
          {"overrides", "no object 'Barrel'"}},
     };
     Write("templates/Broken.json", R"({"name": "Broken", "components": [{"type": "Gun", "ammo": 1.5}]})");
@@ -227,7 +250,8 @@ TEST_F(Content, BadContentFailsWithOneLineAndCreatesNothing) {
         EXPECT_EQ(world.ObjectCount(), 0u);
         ASSERT_EQ(log.Count(core::LogLevel::Error), 1u);
         const std::string line = log.Texts(core::LogLevel::Error).front();
-        for (const char* f : c.fragments) EXPECT_NE(line.find(f), std::string::npos) << line << " lacks " << f;
+        for (const char* f : c.fragments)
+            EXPECT_NE(line.find(f), std::string::npos) << line << " lacks " << f;
     }
 }
 
@@ -237,7 +261,8 @@ TEST_F(Content, SceneFromBuildListKeepsPersistentObjects) {
     Write("scenes/Field.json", R"({"objects": [{"name": "Tree", "children": [{"name": "Branch"}]},
         {"name": "Sign", "components": [{"type": "Gun", "body": "Tree/Branch", "hand": "Guard2/Body/Hand"}]},
         {"template": "Soldier", "name": "Guard2"}]})");
-    Write("scenes/Broken.json", R"({"objects": [{"name": "Rock", "components": [{"type": "Gun", "body": "Nowhere"}]}]})");
+    Write("scenes/Broken.json",
+          R"({"objects": [{"name": "Rock", "components": [{"type": "Gun", "body": "Nowhere"}]}]})");
     World world(Options(registry));
     WorldScope scope(world);
     auto source = std::make_shared<ContentSceneSource>(world);
@@ -271,7 +296,8 @@ TEST_F(Content, SceneFromBuildListKeepsPersistentObjects) {
     EXPECT_EQ(world.ActiveSceneName(), "Field");
     EXPECT_EQ(world.RootObjects().size(), before);
     EXPECT_EQ(world.Find("Rock"), nullptr);
-    EXPECT_TRUE(log.Contains(core::LogLevel::Error, "scenes/Broken.json: object 'Rock', component 'Gun', field 'body'"));
+    EXPECT_TRUE(log.Contains(core::LogLevel::Error,
+                             "scenes/Broken.json: object 'Rock', component 'Gun', field 'body'"));
 }
 
 TEST_F(Content, CloneRemapsInternalReferencesAndKeepsOuterOnes) {

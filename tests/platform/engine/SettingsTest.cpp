@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include "platform/engine/Application.h"
@@ -57,7 +56,8 @@ TEST_F(Stores, CorruptSettingsFileIsMovedAsideWithAWarning) {
     const struct {
         const char* what;
         const char* text;
-    } cases[] = {{"syntax", "{\"ints\": {\"a\": 1"}, {"shape", "[1, 2]"}, {"value type", R"({"ints": {"a": "x"}})"}};
+    } cases[] = {
+        {"syntax", "{\"ints\": {\"a\": 1"}, {"shape", "[1, 2]"}, {"value type", R"({"ints": {"a": "x"}})"}};
     int n = 0;
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
