@@ -1,10 +1,12 @@
 #include "platform/engine/ui/EventSystem.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "platform/engine/GameObject.h"
 #include "platform/engine/WorldLocal.h"
 #include "platform/engine/input/Input.h"
+#include "platform/engine/input/Screen.h"
 #include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/Graphic.h"
 #include "platform/engine/ui/InputField.h"
@@ -50,16 +52,35 @@ void Send(World& world, GameObject* object, F&& fn) {
     }
 }
 
-void Collect(GameObject& node, Vector2 point, std::vector<RaycastResult>& out) {
+// Walks a canvas tree in drawing order with each node's screen rectangle and whether the canvas
+// groups above let it block the pointer, so that nothing is looked up twice.
+void Collect(GameObject& node, const core::Rect& parentRect, bool blocks, bool root, Vector2 point,
+             std::vector<RaycastResult>& out) {
     if (!node.activeSelf()) return;
-    if (auto* nested = node.GetComponent<Canvas>(); nested && !nested->enabled()) return;
-    for (auto* g : node.GetComponents<Graphic>()) {
-        if (!g->enabled() || !g->raycastTarget) continue;
-        RectTransform* rt = g->rectTransform();
-        if (!rt || !rt->ScreenRect().Contains(point) || !GroupsBlockRaycasts(node)) continue;
-        out.push_back({&node, g, point});
+    RectTransform* rt = nullptr;
+    const auto& components = node.Components();
+    // The three classes are final, so comparing the exact type is enough (and cheaper than a cast).
+    for (const auto& c : components) {
+        const std::type_info& type = typeid(*c);
+        if (type == typeid(RectTransform)) {
+            rt = static_cast<RectTransform*>(c.get());
+        } else if (type == typeid(Canvas)) {
+            if (!root && !static_cast<Canvas*>(c.get())->enabled()) return;  // a nested canvas switched off
+        } else if (type == typeid(CanvasGroup)) {
+            const auto* g = static_cast<CanvasGroup*>(c.get());
+            if (g->enabled())
+                blocks = g->ignoreParentGroups ? g->blocksRaycasts : blocks && g->blocksRaycasts;
+        }
     }
-    for (Transform* child : node.transform().children()) Collect(child->gameObject(), point, out);
+    const core::Rect rect = root || !rt ? parentRect : rt->RectIn(parentRect);
+    if (rt && blocks && rect.Contains(point)) {
+        for (const auto& c : components) {
+            auto* g = dynamic_cast<Graphic*>(c.get());
+            if (g && g->enabled() && g->raycastTarget) out.push_back({&node, g, point});
+        }
+    }
+    for (Transform* child : node.transform().children())
+        Collect(child->gameObject(), rect, blocks, false, point, out);
 }
 
 }  // namespace
@@ -97,7 +118,10 @@ std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 point) const {
     std::stable_sort(roots.begin(), roots.end(),
                      [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
     std::vector<RaycastResult> drawn;  // in drawing order: the last one is on top
-    for (Canvas* c : roots) Collect(c->gameObject(), point, drawn);
+    const ScreenState& screen = Screen::Of(m_world);
+    const core::Rect full{0, 0, static_cast<float>(screen.width), static_cast<float>(screen.height)};
+    for (Canvas* c : roots)
+        Collect(c->gameObject(), full, GroupsBlockRaycasts(c->gameObject()), true, point, drawn);
     std::reverse(drawn.begin(), drawn.end());
     return drawn;
 }

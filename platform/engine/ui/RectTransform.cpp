@@ -8,8 +8,10 @@
 namespace eng {
 
 RectTransform* RectTransform::ParentRect() const {
-    Transform* p = transform().parent();
-    return p ? p->gameObject().GetComponent<RectTransform>() : nullptr;
+    // An ancestor without a rectangle passes its parent's through.
+    for (Transform* p = transform().parent(); p; p = p->parent())
+        if (auto* rt = p->gameObject().GetComponent<RectTransform>()) return rt;
+    return nullptr;
 }
 
 core::Rect RectTransform::ParentScreenRect() const {
@@ -24,7 +26,10 @@ core::Rect RectTransform::ScreenRect() const {
         const ScreenState& s = Screen::Of(world());
         return {0, 0, static_cast<float>(s.width), static_cast<float>(s.height)};
     }
-    const core::Rect parent = ParentScreenRect();
+    return RectIn(ParentScreenRect());
+}
+
+core::Rect RectTransform::RectIn(const core::Rect& parent) const {
     const Vector2 pmin{parent.xMin(), parent.yMin()};
     const Vector2 psize{parent.xMax() - parent.xMin(), parent.yMax() - parent.yMin()};
     const Vector2 aMin = pmin + Vector2::Scale(psize, anchorMin);

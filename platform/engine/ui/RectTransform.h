@@ -21,6 +21,8 @@ public:
     // The rectangle in local coordinates (around the pivot), as the UI reports it.
     core::Rect rect() const;
     core::Rect ScreenRect() const;
+    // This rectangle placed in a parent rectangle given in screen pixels.
+    core::Rect RectIn(const core::Rect& parentScreenRect) const;
     Vector2 ScreenPivot() const;
     // Moves the pivot to `screenPoint`, keeping the anchors.
     void SetScreenPosition(Vector2 screenPoint);
