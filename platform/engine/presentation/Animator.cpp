@@ -101,8 +101,9 @@ bool DispatchAnimationEvent(GameObject& object, const AnimationEvent& event) {
             if (it->second.function == event.functionName && it->second.owner)
                 calls.emplace_back(it->second.owner, it->second.handler);
     }
-    for (auto& [owner, handler] : calls) {
-        if (!owner) continue;
+    for (auto& call : calls) {
+        if (!call.first) continue;
+        auto& handler = call.second;  // a named reference: lambdas cannot capture structured bindings everywhere
         object.world().Guard("animation event", [&] { handler(event); });
     }
     return !calls.empty();
