@@ -312,7 +312,11 @@ ScriptReply Backend::Handle(const ScriptRequest& request) {
     // Quick writes share transactions (no password hashing runs inside them).
     bool committed = true;
     if (IsQuickWrite(request.script, *form)) {
-        committed = m_state->storage->RunBatched(run);
+        try {
+            committed = m_state->storage->RunBatched(run);
+        } catch (const StorageError& e) {  // the batch writer's connection could not be opened
+            failure = e.what();
+        }
     } else {
         run();
     }
