@@ -598,8 +598,11 @@ std::shared_ptr<Prototype> PrototypeOfObject(const GameObject& original, const C
             pc.entry = e;
             if (auto* b = dynamic_cast<const Behaviour*>(c)) pc.enabled = b->enabled() ? 1 : 0;
             const Json& fields = (*doc)[i][k];
-            for (const FieldInfo& f : e->fields)
-                if (auto it = fields.find(f.name); it != fields.end()) pc.fields.push_back({&f, &*it, 0});
+            // A custom writer that wrote nothing leaves the copy's value as constructed.
+            for (const FieldInfo& f : e->fields) {
+                auto it = fields.find(f.name);
+                if (it != fields.end() && !(f.read && it->is_null())) pc.fields.push_back({&f, &*it, 0});
+            }
             n.components.push_back(std::move(pc));
         }
     }
@@ -655,6 +658,8 @@ Json NodeJson(const GameObject& o, const ComponentRegistry& registry, PathRefs& 
         cj["type"] = e->name;
         if (auto* b = dynamic_cast<const Behaviour*>(c.get()); b && !b->enabled()) cj["enabled"] = false;
         WriteFields(registry, *e, e->self(c.get()), cj, &refs);
+        for (const FieldInfo& f : e->fields)
+            if (f.read && cj[f.name].is_null()) cj.erase(f.name);
         comps.push_back(std::move(cj));
     }
     if (!comps.empty()) j["components"] = std::move(comps);
