@@ -103,7 +103,8 @@ bool DispatchAnimationEvent(GameObject& object, const AnimationEvent& event) {
     }
     for (auto& call : calls) {
         if (!call.first) continue;
-        auto& handler = call.second;  // a named reference: lambdas cannot capture structured bindings everywhere
+        auto& handler =
+            call.second;  // a named reference: lambdas cannot capture structured bindings everywhere
         object.world().Guard("animation event", [&] { handler(event); });
     }
     return !calls.empty();

@@ -62,6 +62,8 @@ void AudioSource::Play() {
         core::LogWarning("Can not play a disabled audio source on '" + gameObject().name() + "'");
         return;
     }
+    if (clip.lengthOverride < 0 && ClipLibrary::Of(world()).AudioLength(clip.name) < 0)
+        ClipLibrary::Of(world()).WarnUnknownAudio(clip.name);
     m_playing = true;
     m_paused = false;
     m_delay = 0;

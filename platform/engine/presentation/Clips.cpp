@@ -87,6 +87,12 @@ float ClipLibrary::AnimationLength(const std::string& name) {
     return it == m_animation.end() ? -1.0f : it->second;
 }
 
+void ClipLibrary::WarnUnknownAudio(const std::string& name) {
+    if (m_warned[name]) return;
+    m_warned[name] = true;
+    core::LogWarning("Audio clip '" + name + "' has no known length; it ends at once");
+}
+
 std::shared_ptr<const AnimatorControllerDef> ClipLibrary::Controller(const std::string& name) {
     if (auto it = m_controllers.find(name); it != m_controllers.end()) return it->second;
     std::shared_ptr<const AnimatorControllerDef> loaded;

@@ -137,6 +137,8 @@ public:
     float AnimationLength(const std::string& name);
     bool HasAudio(const std::string& name) const { return m_audio.count(name) > 0; }
     bool HasAnimation(const std::string& name) const { return m_animation.count(name) > 0; }
+    // One warning per clip name that content plays without knowing its length.
+    void WarnUnknownAudio(const std::string& name);
     // nullptr (with an error line) for an unknown controller.
     std::shared_ptr<const AnimatorControllerDef> Controller(const std::string& name);
 
@@ -146,6 +148,7 @@ private:
     World* m_world = nullptr;
     bool m_tablesTried = false;
     std::map<std::string, float> m_audio;
+    std::map<std::string, bool> m_warned;
     std::map<std::string, float> m_animation;
     std::map<std::string, std::shared_ptr<const AnimatorControllerDef>> m_controllers;
     ControllerLoader m_controllerLoader;

@@ -133,6 +133,13 @@ TEST_P(InputTest, TouchDrivesThePointerOnlyOnATouchDevice) {
         EXPECT_EQ(Cursor::lockState(), mobile ? CursorLockMode::Locked : CursorLockMode::None);
     });
     Frame([&] { EXPECT_EQ(Input::GetMouseButtonUp(0), mobile); });
+    // The gyroscope reads only when switched on, and only a phone has one.
+    const Quaternion tilt = Quaternion::Euler(10, 0, 0);
+    driver->SetGyro(tilt, {0, 1, 0});
+    Frame([] { EXPECT_EQ(Input::gyro().attitude, Quaternion::identity); });
+    Input::Of(world).Gyro().enabled = true;
+    driver->SetGyro(tilt, {0, 1, 0});
+    Frame([&] { EXPECT_EQ(Input::gyro().attitude == tilt, mobile); });
 }
 
 TEST_P(InputTest, ScreenTurnsWithOrientation) {

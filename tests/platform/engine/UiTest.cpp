@@ -238,6 +238,33 @@ TEST_P(UiTest, LayoutGroupPlacesActiveChildrenInOrder) {
     EXPECT_EQ(layout.PreferredSize(), (Vector2{160, 74}));
 }
 
+TEST_P(UiTest, DropdownAndScrollRectStayInRange) {
+    GameObject& o = Widget("Quality", {0, 0, 100, 20});
+    auto& caption = Widget("Caption", {0, 0, 100, 20}, &o).AddComponent<Text>();
+    auto& dropdown = o.AddComponent<Dropdown>();
+    dropdown.captionText = Ref<Text>(&caption);
+    dropdown.AddOptions({"LOW", "MEDIUM", "HIGH"});
+    std::vector<int> picked;
+    dropdown.onValueChanged.Subscribe([&](int v) { picked.push_back(v); });
+    dropdown.SetValue(7);
+    EXPECT_EQ(dropdown.value(), 2);
+    EXPECT_EQ(caption.text, "HIGH");
+    EXPECT_FALSE(dropdown.Select(-1));
+    EXPECT_TRUE(dropdown.Select(0));
+    EXPECT_EQ(picked, (std::vector<int>{2, 0}));
+
+    // A 100 px view over 400 px of content: the bottom shows content from 300 px down.
+    GameObject& view = Widget("View", {0, 0, 100, 100});
+    auto& scroll = view.AddComponent<ScrollRect>();
+    auto* content = Widget("Content", {0, 0, 100, 400}, &view).GetComponent<RectTransform>();
+    scroll.content = Ref<RectTransform>(content);
+    scroll.SetVerticalNormalizedPosition(-1);
+    EXPECT_EQ(scroll.verticalNormalizedPosition(), 0.0f);
+    EXPECT_EQ(content->ScreenRect(), (core::Rect{0, 0, 100, 400}));
+    scroll.SetVerticalNormalizedPosition(1);
+    EXPECT_EQ(content->ScreenRect(), (core::Rect{0, -300, 100, 400}));
+}
+
 TEST(RichTextTest, PlainStripsKnownTagsOnly) {
     struct Case {
         const char* in;
