@@ -44,7 +44,6 @@ bool BuildConfig(const BackendFlags& flags, backend::Config& config, std::string
     if (flags.content) config.contentDir = *flags.content;
     if (flags.allowInsecurePublic) config.allowInsecurePublic = true;
     if (flags.legacyUnsigned) config.legacyUnsignedRequests = true;
-    if (config.contentDir.empty()) config.contentDir = KX_SOURCE_DIR "/content";
     return true;
 }
 

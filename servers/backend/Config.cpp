@@ -83,6 +83,14 @@ std::vector<int64_t> ReadPrices(const fs::path& file, const char* listKey) {
     return prices;
 }
 
+std::string ReadText(const fs::path& file, const char* key) {
+    std::ifstream in(file);
+    if (!in) return {};
+    const json j = json::parse(in, nullptr, false);
+    if (j.is_discarded() || !j.contains(key) || !j.at(key).is_string()) return {};
+    return j.at(key).get<std::string>();
+}
+
 std::optional<std::string> ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
@@ -276,11 +284,18 @@ bool ResolveConfig(Config& config, std::string& error) {
             }
         }
     }
-    if (config.prices.weapons.empty() && config.prices.skins.empty() && !config.contentDir.empty()) {
-        const fs::path assets = fs::path(config.contentDir) / "assets";
+    if (config.contentDir.empty()) {
+        const char* content = std::getenv("KX_CONTENT");
+        config.contentDir = (content && *content) ? content : KX_SOURCE_DIR "/content";
+    }
+    // The shop's prices and the reported version mirror the game's own catalogues.
+    const fs::path assets = fs::path(config.contentDir) / "assets";
+    if (config.prices.weapons.empty() && config.prices.skins.empty()) {
         config.prices.weapons = ReadPrices(assets / "GameData.json", "AllWeapons");
         config.prices.skins = ReadPrices(assets / "PlayerSelector.json", "AllPlayers");
     }
+    if (config.gameVersion.empty()) config.gameVersion = ReadText(assets / "GameData.json", "GameVersion");
+    if (config.gameVersion.empty()) config.gameVersion = "1.0";
     return true;
 }
 

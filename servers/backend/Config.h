@@ -39,7 +39,7 @@ struct Config {
 
     // Protocol
     std::string secretKey;  // empty: read or generated in <dataDir>/secret_key
-    std::string gameVersion = "1.0";
+    std::string gameVersion;            // empty: GameVersion of the content's GameData, else "1.0"
     bool legacyUnsignedRequests = false;
 
     // Accounts and economy

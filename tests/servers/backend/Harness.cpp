@@ -43,6 +43,7 @@ Harness::Harness(std::string kind) : m_kind(std::move(kind)) {
     if (::mkdtemp(templ)) m_dir = templ;
     config.dataDir = m_dir;
     config.secretKey = "test-shared-key";
+    config.gameVersion = "1.0";
     config.emailVerification = false;
     config.passwordOpsLimit = 1;
     config.passwordMemLimit = 8192;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -39,7 +40,7 @@ TEST(ServerTest, ServesTheScriptsOverHttpAndLogsNoSecrets) {
     auto init = client.Get("/kx_Init.php");
     ASSERT_TRUE(init);
     EXPECT_EQ(init->status, 200);
-    EXPECT_EQ(init->body, "127.0.0.1|1.0");
+    EXPECT_EQ(init->body, "127.0.0.1|" + fixture.GetServer().ResolvedConfig().gameVersion);
 
     const std::string key = fixture.SecretKey();
     const std::string hash = backend::RequestHash({"ann", "Zebra Quartz&="}, key);
@@ -137,7 +138,7 @@ TEST(ServerTest, ServesHttpsWithACertificate) {
     client.enable_server_certificate_verification(false);
     auto init = client.Get("/kx_Init.php");
     ASSERT_TRUE(init);
-    EXPECT_EQ(init->body, "127.0.0.1|1.0");
+    EXPECT_EQ(init->body.rfind("127.0.0.1|", 0), 0u);
 }
 
 TEST(ConfigTest, FileThenEnvironmentAndAGeneratedKey) {
@@ -189,6 +190,36 @@ TEST(ConfigTest, FileThenEnvironmentAndAGeneratedKey) {
     again.dataDir = config.dataDir;
     ASSERT_TRUE(backend::ResolveConfig(again, error));
     EXPECT_EQ(again.secretKey, config.secretKey);
+}
+
+TEST(ConfigTest, PricesAndVersionMirrorTheContentUnlessConfigured) {
+    BackendFixture fixture;
+    const std::string assets = fixture.DataDir() + "/content/assets";
+    std::filesystem::create_directories(assets);
+    {
+        std::ofstream out(assets + "/GameData.json");
+        out << R"({"GameVersion": "4.2", "AllWeapons": [{"Name": "A", "Price": 0}, {"Name": "B", "Price": 600}]})";
+        std::ofstream skins(assets + "/PlayerSelector.json");
+        skins << R"({"AllPlayers": [{"Name": "S", "Price": 0}, {"Name": "T", "Price": 750}]})";
+    }
+    backend::Config config;
+    config.dataDir = fixture.DataDir() + "/data";
+    config.contentDir = fixture.DataDir() + "/content";
+    std::string error;
+    ASSERT_TRUE(backend::ResolveConfig(config, error)) << error;
+    EXPECT_EQ(config.gameVersion, "4.2");
+    EXPECT_EQ(config.prices.weapons, (std::vector<int64_t>{0, 600}));
+    EXPECT_EQ(config.prices.Price(2, 1), 750);
+
+    backend::Config own;
+    own.dataDir = config.dataDir;
+    own.contentDir = config.contentDir;
+    own.gameVersion = "9.9";
+    own.prices.weapons = {0, 1};
+    ASSERT_TRUE(backend::ResolveConfig(own, error)) << error;
+    EXPECT_EQ(own.gameVersion, "9.9");
+    EXPECT_EQ(own.prices.weapons, (std::vector<int64_t>{0, 1}));
+    EXPECT_TRUE(own.prices.skins.empty());
 }
 
 }  // namespace
