@@ -1,6 +1,7 @@
 #include "platform/net/Client.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "platform/core/Log.h"
@@ -289,7 +290,7 @@ bool Client::SetMasterClient(int32_t actor) {
 
 int32_t Client::AllocateViewId() {
     if (!RequireRoom("AllocateViewId")) return 0;
-    if (m_nextViewIndex >= kViewIdsPerActor) {
+    if (m_nextViewIndex >= kViewIdsPerActor || m_localActor > INT32_MAX / kViewIdsPerActor - 1) {
         core::LogError("network: the view ids of actor " + std::to_string(m_localActor) + " are used up");
         return 0;
     }
