@@ -5,9 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/net/Client.h"
 #include "platform/net/udp/UdpClientTransport.h"
@@ -88,6 +91,45 @@ struct Calls : net::ClientListener {
     void OnRemoteCall(const net::RemoteCall& c) override { calls.push_back(c); }
     void OnDisconnected(net::DisconnectCause cause) override { disconnects.push_back(cause); }
 };
+
+// Runs `kx rooms` with the given flags to its end; returns the exit code and its stderr.
+std::pair<int, std::string> RunToEnd(const std::vector<std::string>& flags) {
+    int err[2];
+    if (pipe(err) != 0) return {-1, ""};
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(err[1], STDERR_FILENO);
+        close(err[0]);
+        close(err[1]);
+        std::vector<char*> argv{const_cast<char*>(KX_BINARY), const_cast<char*>("rooms")};
+        for (const std::string& f : flags) argv.push_back(const_cast<char*>(f.c_str()));
+        argv.push_back(nullptr);
+        execv(KX_BINARY, argv.data());
+        _exit(127);
+    }
+    close(err[1]);
+    std::string text;
+    char buf[256];
+    for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+    close(err[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+}
+
+TEST(RoomsProcess, BadFlagsGiveOneLineAndExitCode2) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--listen", "nonsense"},
+        {"--listen", "127.0.0.1:99999"},
+        {"--idle-timeout", "0"},
+        {"--no-such-flag"},
+    };
+    for (const auto& flags : cases) {
+        auto [code, text] = RunToEnd(flags);
+        EXPECT_EQ(code, 2) << flags[0];
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    }
+}
 
 TEST(RoomsProcess, TwoClientsMeetInARoomAndTalk) {
     RoomsProcess server("e2e-1");
