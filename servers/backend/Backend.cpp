@@ -62,6 +62,8 @@ bool IsQuickWrite(std::string_view script, const Form& form) {
     return false;
 }
 
+constexpr int64_t kMaxSessionsPerAccount = 20;
+
 int64_t SystemNow() {
     return std::chrono::duration_cast<std::chrono::seconds>(
                std::chrono::system_clock::now().time_since_epoch())
@@ -207,6 +209,11 @@ std::string CreateSession(Transaction& tx, const Context& ctx, int64_t accountId
     tx.Run("DELETE FROM sessions WHERE account_id = ? AND expires_at <= ?", {accountId, ctx.Now()});
     tx.Run("INSERT INTO sessions (token_hash, account_id, expires_at, coins_view) VALUES (?, ?, ?, ?)",
            {TokenDigest(token), accountId, ctx.Now() + ctx.config().sessionTtl, coinsView});
+    // A bounded number of devices per account: the oldest sessions go first.
+    tx.Run(
+        "DELETE FROM sessions WHERE account_id = ? AND token_hash NOT IN "
+        "(SELECT token_hash FROM sessions WHERE account_id = ? ORDER BY expires_at DESC LIMIT ?)",
+        {accountId, accountId, kMaxSessionsPerAccount});
     return token;
 }
 

@@ -122,7 +122,7 @@ Reply RequestNames(ClanRequest& r) {
 }
 
 Reply Search(ClanRequest& r) {
-    auto clan = FindClanByName(r.tx, r.Field("clanID"));
+    auto clan = FindClanByName(r.tx, CleanFreeText(r.Field("clanID"), kMaxClanName + 1));
     if (!clan) return Fail("No clan with this name was found.");
     return Ok(core::Format("yes|{0}|{1}|{2}|{3}|{4}|{5}", clan->id, clan->created, Members(r.tx, clan->id),
                            clan->score, clan->description, EncodeSettings(clan->settings)));
@@ -144,8 +144,9 @@ Reply Create(ClanRequest& r) {
     std::string refusal;
     auto actor = ClanActor(r, "userID", refusal);
     if (!actor) return Fail(refusal);
-    const std::string& name = r.Field("clanID");
-    if (name.size() > kMaxClanName || !IsValidName(name) || CleanFreeText(name, kMaxClanName).empty())
+    // Blanks around a name would make " Fox" and "Fox" two clans.
+    const std::string name = CleanFreeText(r.Field("clanID"), kMaxClanName + 1);
+    if (name.size() > kMaxClanName || !IsValidName(name))
         return Fail("Clan name not allowed: letters, digits, underscore and blanks only.");
     const std::string description = CleanFreeText(r.Field("desc"), kMaxDescription);
     const ClanSettings settings = ParseSettings(r.Field("settings"));

@@ -32,6 +32,11 @@ TEST_P(AccountTest, SignInReplyHasTheClientLayoutAndASession) {
     EXPECT_EQ(ann.reply[14], "");              // owned items
     EXPECT_EQ(ann.session.size(), 64u);
     EXPECT_NE(h->Login("ann").session, ann.session);  // a fresh token per sign-in
+    for (int i = 0; i < 30; ++i) {
+        h->now += 1;
+        h->Login("ann");
+    }
+    EXPECT_EQ(h->QueryInt("SELECT COUNT(*) FROM sessions"), 20);  // devices per account are bounded
     // Login names are case-insensitive; the reply carries the stored spelling.
     EXPECT_EQ(h->Login("ANN").reply[1], "ann");
 }
