@@ -302,7 +302,7 @@ void Client::DeliverLocalCall(int32_t viewId, std::string_view method, const Arr
     Notify([&](ClientListener& l) { l.OnRemoteCall(call); });
 }
 
-bool Client::Rpc(int32_t viewId, std::string_view method, RpcTarget target, Array args) {
+bool Client::Rpc(int32_t viewId, std::string_view method, RpcTarget target, const Array& args) {
     if (!RequireRoom("Rpc")) return false;
     if (target == RpcTarget::Player) {
         core::LogWarning("network: Rpc to one player goes through RpcTo");
@@ -322,7 +322,7 @@ bool Client::Rpc(int32_t viewId, std::string_view method, RpcTarget target, Arra
     return true;
 }
 
-bool Client::RpcTo(int32_t viewId, std::string_view method, int32_t actor, Array args) {
+bool Client::RpcTo(int32_t viewId, std::string_view method, int32_t actor, const Array& args) {
     if (!RequireRoom("RpcTo")) return false;
     if (actor == m_localActor) {
         if (!EncodeMessage(

@@ -260,8 +260,8 @@ public:
     // --- views, calls, objects, streams, events
     // The next unused view id of the local actor's block; 0 when not in a room.
     int32_t AllocateViewId();
-    bool Rpc(int32_t viewId, std::string_view method, RpcTarget target, Array args = {});
-    bool RpcTo(int32_t viewId, std::string_view method, int32_t actor, Array args = {});
+    bool Rpc(int32_t viewId, std::string_view method, RpcTarget target, const Array& args = {});
+    bool RpcTo(int32_t viewId, std::string_view method, int32_t actor, const Array& args = {});
     // Returns the new view id, or 0 when not sent. Room objects: master only, owned by the room.
     int32_t Instantiate(const std::string& templateName, core::Vector3 position, core::Quaternion rotation,
                         Array data = {}, bool roomObject = false);

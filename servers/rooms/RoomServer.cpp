@@ -50,7 +50,7 @@ double ThreadCpuSeconds() {
 }
 }  // namespace
 
-RoomServer::RoomServer(RoomServerSettings settings) : m_impl(std::make_unique<Impl>(settings)) {}
+RoomServer::RoomServer(const RoomServerSettings& settings) : m_impl(std::make_unique<Impl>(settings)) {}
 
 RoomServer::~RoomServer() {
     Stop();

@@ -23,7 +23,7 @@ struct RoomServerSettings {
 
 class RoomServer {
 public:
-    explicit RoomServer(RoomServerSettings settings);
+    explicit RoomServer(const RoomServerSettings& settings);
     ~RoomServer();
     RoomServer(const RoomServer&) = delete;
     RoomServer& operator=(const RoomServer&) = delete;
