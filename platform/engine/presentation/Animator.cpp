@@ -496,7 +496,7 @@ void Animator::StartTransition(int layer, const AnimatorTransitionDef& t, int de
     Log("transition " + (from ? from->name : std::string("?")) + " -> " + StateDef(layer, destination)->name);
 }
 
-void Animator::Advance(int layer, Playing& p, double dt, std::vector<PendingEvent>& events) {
+void Animator::AdvancePlaying(int layer, Playing& p, double dt, std::vector<PendingEvent>& events) {
     const AnimatorStateDef* def = StateDef(layer, p.state);
     if (!def) return;
     const float len = StateLength(*def);
@@ -519,16 +519,16 @@ void Animator::Advance(int layer, Playing& p, double dt, std::vector<PendingEven
     p.fresh = false;
 }
 
-void Animator::Update(float deltaTime) {
+void Animator::Advance(float deltaTime) {
     if (!m_def) return;
     const double dt = static_cast<double>(deltaTime) * speed;
     std::vector<PendingEvent> events;
     for (int l = 0; l < layerCount(); ++l) {
         Layer& L = m_layers[static_cast<size_t>(l)];
         const double before = L.current.time;
-        Advance(l, L.current, dt, events);
+        AdvancePlaying(l, L.current, dt, events);
         if (L.next.state >= 0) {
-            Advance(l, L.next, dt, events);
+            AdvancePlaying(l, L.next, dt, events);
             L.fadeElapsed += std::fabs(dt);
             if (L.fadeElapsed >= L.fadeDuration) {
                 L.current = L.next;

@@ -139,8 +139,9 @@ public:
     void SetLayerWeight(int layer, float weight);
     // Back to the default states, parameter defaults and no IK.
     void Rebind();
-    // Advances by `deltaTime` (the AnimationSystem calls it each frame with the frame time).
-    void Update(float deltaTime);
+    // Advances by `deltaTime` (the AnimationSystem calls it each frame with the frame time). Not
+    // named Update: that would hide the behaviour hook and put every animator on the update list.
+    void Advance(float deltaTime);
 
     // --- inverse kinematics (recorded; the IK pass calls OnAnimatorIK on the object's behaviours)
     void SetIKPosition(AvatarIKGoal goal, Vector3 position);
@@ -195,7 +196,7 @@ private:
     AnimatorStateInfo Info(int layer, const Playing& p) const;
     Param* FindParam(std::string_view name, AnimatorParameterType type, const char* what);
     const Param* FindParam(std::string_view name, AnimatorParameterType type, const char* what) const;
-    void Advance(int layer, Playing& p, double dt, std::vector<PendingEvent>& events);
+    void AdvancePlaying(int layer, Playing& p, double dt, std::vector<PendingEvent>& events);
     bool ConditionsHold(const std::vector<AnimatorConditionDef>& conditions) const;
     void ConsumeTriggers(const std::vector<AnimatorConditionDef>& conditions);
     void StartTransition(int layer, const AnimatorTransitionDef& t, int destination);

@@ -35,7 +35,7 @@ PresentationObjects& PresentationObjects::Of(World& world) {
 void AnimationSystem::OnAnimate(double dt) {
     auto& objects = PresentationObjects::Of(m_world);
     ForEachLive(m_world, objects.animators, [&](Animator& a) {
-        a.Update(static_cast<float>(dt));
+        a.Advance(static_cast<float>(dt));
         if (!a.isActiveAndEnabled()) return;
         for (int layer = 0; layer < a.layerCount(); ++layer) {
             if (!a.LayerHasIKPass(layer)) continue;

@@ -61,7 +61,8 @@ void Collect(GameObject& node, const core::Rect& parentRect, bool blocks, bool r
     const auto& components = node.Components();
     // The three classes are final, so comparing the exact type is enough (and cheaper than a cast).
     for (const auto& c : components) {
-        const std::type_info& type = typeid(*c);
+        const Component& component = *c;
+        const std::type_info& type = typeid(component);
         if (type == typeid(RectTransform)) {
             rt = static_cast<RectTransform*>(c.get());
         } else if (type == typeid(Canvas)) {
@@ -294,6 +295,11 @@ void EventSystem::FeedText() {
 
 void EventSystem::OnLateFrame() {
     RefreshLayouts();
+    auto& fading = UiObjects::Of(m_world).fading;
+    const TimeState& t = m_world.Time();
+    for (auto& g : fading)
+        if (g) g->AdvanceFade(t.deltaTime, t.unscaledDeltaTime);
+    std::erase_if(fading, [](const Ref<Graphic>& g) { return !g || !g->IsFading(); });
 }
 
 }  // namespace eng

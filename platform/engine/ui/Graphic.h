@@ -20,8 +20,26 @@ public:
     RectTransform* rectTransform() const;
     Canvas* canvas() const;
 
+    // A tint over `color` that fades toward a target over `duration` seconds (the event system
+    // advances it each frame); `useAlpha` false keeps the tint's alpha.
+    void CrossFadeColor(Color target, float duration, bool ignoreTimeScale, bool useAlpha);
+    void CrossFadeAlpha(float alpha, float duration, bool ignoreTimeScale);
+    Color canvasRendererColor() const { return m_tint; }
+    // What is shown: `color` times the tint.
+    Color shownColor() const { return color * m_tint; }
+    bool IsFading() const { return m_fadeDuration > 0; }
+    void AdvanceFade(double dt, double unscaledDt);
+
 protected:
     void OnLifecycle(LifecycleEvent event) override;
+
+private:
+    Color m_tint = Color::white;
+    Color m_fadeFrom = Color::white;
+    Color m_fadeTo = Color::white;
+    double m_fadeDuration = 0;
+    double m_fadeElapsed = 0;
+    bool m_fadeUnscaled = false;
 };
 
 enum class TextAnchor {

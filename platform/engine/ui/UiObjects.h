@@ -9,10 +9,12 @@ namespace eng {
 class World;
 class Canvas;
 class LayoutGroup;
+class Graphic;
 
 struct UiObjects {
     std::vector<Ref<Canvas>> canvases;
     std::vector<Ref<LayoutGroup>> layouts;
+    std::vector<Ref<Graphic>> fading;  // graphics with a colour fade running
     static UiObjects& Of(World& world);
 };
 

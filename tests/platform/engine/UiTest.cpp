@@ -265,6 +265,21 @@ TEST_P(UiTest, DropdownAndScrollRectStayInRange) {
     EXPECT_EQ(content->ScreenRect(), (core::Rect{0, -300, 100, 400}));
 }
 
+TEST_P(UiTest, ColourFadesRunOnTheirClockAndARestartReplacesThem) {
+    auto& image = Widget("Stick", {0, 0, 10, 10}).AddComponent<Image>();
+    image.color = Color{1, 1, 1, 0.5f};
+    world.MutableTime().timeScale = 0.5;
+    image.CrossFadeColor(Color::red, 0.25f, true, true);
+    for (int i = 0; i < 8; ++i) world.Step(1.0 / 64);
+    EXPECT_TRUE(ApproxEqual(image.canvasRendererColor(), Color{1, 0.5f, 0.5f, 1}));
+    image.CrossFadeColor(Color::white, 0.25f, false, true);  // scaled: twice as long
+    for (int i = 0; i < 16; ++i) world.Step(1.0 / 64);
+    EXPECT_TRUE(ApproxEqual(image.canvasRendererColor(), Color{1, 0.75f, 0.75f, 1}));
+    for (int i = 0; i < 16; ++i) world.Step(1.0 / 64);
+    EXPECT_EQ(image.shownColor(), (Color{1, 1, 1, 0.5f}));
+    EXPECT_FALSE(image.IsFading());
+}
+
 TEST(RichTextTest, PlainStripsKnownTagsOnly) {
     struct Case {
         const char* in;
