@@ -10,6 +10,7 @@ namespace net::test {
 namespace {
 
 constexpr double kFrame = 1.0 / 64.0;
+constexpr int32_t kSceneViewForHub = 7;
 
 struct HubRoom {
     explicit HubRoom(uint64_t seed = 1) : hub(TestServiceSettings(), seed) {}
@@ -132,6 +133,41 @@ TEST(Hub, AConnectionThatNeverSaysHelloIsClosed) {
     EXPECT_TRUE(up);
     EXPECT_EQ(causes, std::vector{DisconnectCause::ServerTimeout});
     EXPECT_EQ(hub.Service().ConnectionCount(), 0u);
+}
+
+TEST(Hub, AListenerRemovedDuringACallbackIsNotCalledAfterwards) {
+    HubRoom room;
+    room.Add("a");
+    room.Add("b");
+    room.Gather();
+    Client& b = room.peers[1]->client;
+    struct Remover : ClientListener {
+        Client* client = nullptr;
+        ClientListener* other = nullptr;
+        int calls = 0;
+        void OnRemoteCall(const RemoteCall&) override {
+            ++calls;
+            client->RemoveListener(*other);
+            client->RemoveListener(*this);
+        }
+    };
+    struct Count : ClientListener {
+        int calls = 0;
+        void OnRemoteCall(const RemoteCall&) override { ++calls; }
+    };
+    Remover remover;
+    Count later;
+    remover.client = &b;
+    remover.other = &later;
+    b.RemoveListener(room.peers[1]->events);
+    b.AddListener(remover);
+    b.AddListener(later);
+    b.AddListener(room.peers[1]->events);
+    for (int i = 0; i < 3; ++i) room.peers[0]->client.Rpc(kSceneViewForHub, "Ping", RpcTarget::Others);
+    room.Run(0.5);
+    EXPECT_EQ(remover.calls, 1);
+    EXPECT_EQ(later.calls, 0);  // removed before its turn in the first call
+    EXPECT_EQ(room.peers[1]->events.calls.size(), 3u);
 }
 
 TEST(Hub, OfflineModeIsARoomOfOne) {
