@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/engine/Templates.h"
+#include "platform/engine/input/KeyCode.h"
+#include "platform/engine/input/RegisterInput.h"
 #include "platform/engine/presentation/Animator.h"
 #include "platform/engine/presentation/AudioSource.h"
 #include "platform/engine/presentation/PresentationSystems.h"
@@ -32,7 +34,8 @@ constexpr const char* kSoldier = R"({
   "name": "Soldier",
   "components": [
     {"type": "Animator", "controller": "Rifle"},
-    {"type": "AudioSource", "clip": "step", "volume": 2, "loop": false}
+    {"type": "AudioSource", "clip": "step", "volume": 2, "loop": false},
+    {"type": "Thrower", "ThrowKey": "F"}
   ],
   "children": [{
     "name": "Hud",
@@ -46,6 +49,10 @@ constexpr const char* kSoldier = R"({
     ]
   }]
 })";
+
+struct Thrower : Behaviour {
+    KeyCode throwKey = KeyCode::G;
+};
 
 struct Ejector : Behaviour {
     int shells = 0;
@@ -62,6 +69,8 @@ protected:
         RegisterEngineComponents(*registry);
         RegisterPresentationComponents(*registry);
         RegisterUiComponents(*registry);
+        RegisterInputComponents(*registry);
+        registry->Component<Thrower>("Thrower").Field("ThrowKey", &Thrower::throwKey);
         Write("assets/Rifle.json", kRifleController);
         Write("assets/AudioClips.json", R"({"clips": {"step": 0.5}})");
         Write("assets/AnimationClips.json", R"({"clips": {"rifle_shoot": 0.25}})");
@@ -81,6 +90,7 @@ TEST_F(PresentationContent, WidgetsPlayersAndControllersComeFromContent) {
     ASSERT_NE(soldier, nullptr);
     auto* ejector = &soldier->AddComponent<Ejector>();
 
+    EXPECT_EQ(soldier->GetComponent<Thrower>()->throwKey, KeyCode::F);
     auto* audio = soldier->GetComponent<AudioSource>();
     EXPECT_EQ(audio->clip.name, "step");
     EXPECT_EQ(audio->volume(), 1.0f) << "the volume setter clamps content too";
