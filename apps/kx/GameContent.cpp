@@ -1,7 +1,10 @@
 #include "apps/kx/GameContent.h"
 
+#include "game/account/AccountComponents.h"
 #include "game/core/CoreComponents.h"
+#include "game/levels/kx_LevelManager.h"
 #include "platform/engine/Registry.h"
+#include "platform/engine/ui/RegisterUi.h"
 #include "platform/nav/Register.h"
 #include "platform/physics/Register.h"
 
@@ -13,6 +16,9 @@ std::shared_ptr<eng::ComponentRegistry> MakeGameRegistry() {
     phys::RegisterPhysicsComponents(*reg);
     nav::RegisterNavComponents(*reg);
     RegisterCoreComponents(*reg);
+    eng::RegisterUiComponents(*reg);
+    RegisterLevelComponents(*reg);
+    RegisterAccountComponents(*reg);
     return reg;
 }
 

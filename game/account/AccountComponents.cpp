@@ -1,6 +1,7 @@
 #include "game/account/AccountComponents.h"
 
 #include "game/account/Googlesignin.h"
+#include "game/account/kx_AccountButton.h"
 #include "game/account/kx_AccountForms.h"
 #include "game/account/kx_BanSystem.h"
 #include "game/account/kx_DataBase.h"
@@ -110,4 +111,7 @@ void RegisterAccountComponents(eng::ComponentRegistry& reg) {
         .Field("ReNewPassInput", &kx_ResetPassword::ReNewPassInput)
         .Field("Login", &kx_ResetPassword::Login);
     reg.Component<Googlesignin>("Googlesignin");
+    reg.Component<kx_AccountButton>("kx_AccountButton")
+        .Field("Action", &kx_AccountButton::Action)
+        .Field("Argument", &kx_AccountButton::Argument);
 }

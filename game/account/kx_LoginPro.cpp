@@ -62,6 +62,7 @@ void kx_LoginPro::Awake() {
     PlatformSignInService::Current().Activate(
         {.scope = "profile", .requestEmail = true, .requestServerAuthCode = true, .forceRefresh = false, .debugLog = true});
     SetGuestAllowed(false);
+    accountui::SetAlpha(FadeAlpha, 0);
     accountui::SetActive(AdminPanelButon, false);
     accountui::SetActive(ClanButton, false);
 }

@@ -17,6 +17,7 @@
 #include "game/account/kx_LoginPro.h"
 #include "game/account/kx_LoginProDataBase.h"
 #include "game/account/kx_SignIn.h"
+#include "game/core/CoreComponents.h"
 #include "game/core/kx_GameData.h"
 #include "game/levels/kx_LevelManager.h"
 #include "platform/engine/FunctionSceneSource.h"
@@ -37,7 +38,7 @@ void WriteFile(const std::filesystem::path& path, const std::string& text) {
 std::shared_ptr<eng::ComponentRegistry> MakeRegistry() {
     auto registry = std::make_shared<eng::ComponentRegistry>();
     eng::RegisterEngineComponents(*registry);
-    RegisterGameDataTypes(*registry);
+    RegisterCoreComponents(*registry);
     RegisterLevelComponents(*registry);
     RegisterAccountComponents(*registry);
     return registry;

@@ -1,0 +1,163 @@
+// The shipped "Login" scene and account assets, played by the autopilot against the in-process
+// backend: the first run registers through the form, a later run signs in with the remembered
+// name, and the guest road opens the lobby.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "game/account/AccountComponents.h"
+#include "game/account/LoginUserInfo.h"
+#include "game/account/autopilot/AccountAutopilot.h"
+#include "game/account/kx_DataBase.h"
+#include "game/account/kx_LoginPro.h"
+#include "game/account/kx_LoginProDataBase.h"
+#include "game/account/kx_PlayerSelectorData.h"
+#include "game/account/kx_ShopItemData.h"
+#include "game/account/kx_ShopUserData.h"
+#include "game/core/CoreComponents.h"
+#include "game/core/kx_GameData.h"
+#include "game/levels/kx_LevelManager.h"
+#include "platform/engine/ContentPaths.h"
+#include "platform/engine/Registry.h"
+#include "platform/engine/SceneLoader.h"
+#include "platform/engine/input/Input.h"
+#include "platform/engine/ui/RegisterUi.h"
+#include "servers/backend/Config.h"
+#include "servers/backend/Server.h"
+#include "tests/support/BackendFixture.h"
+
+namespace {
+
+std::shared_ptr<eng::ComponentRegistry> FullRegistry() {
+    auto registry = std::make_shared<eng::ComponentRegistry>();
+    eng::RegisterEngineComponents(*registry);
+    eng::RegisterUiComponents(*registry);
+    RegisterCoreComponents(*registry);
+    RegisterLevelComponents(*registry);
+    RegisterAccountComponents(*registry);
+    return registry;
+}
+
+class LoginScene : public ::testing::Test {
+protected:
+    void SetUp() override {
+        backend::Config config = fixture.DefaultConfig();
+        config.contentDir = KX_SOURCE_DIR "/content";
+        ASSERT_TRUE(fixture.Start(config)) << fixture.Error();
+        std::string pattern = (std::filesystem::temp_directory_path() / "kx-profile-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        profile = pattern;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(profile, ec);
+    }
+
+    struct Run {
+        bool reachedLobby = false;
+        bool registered = false;
+        bool guest = false;
+        std::string stuck;  // what stopped the autopilot, or its steps when it ran out of time
+        LoginUserInfo user;
+    };
+
+    // One start of the game on the profile, played by the autopilot until the lobby opens.
+    Run Play(bool guest, bool mobile = false) {
+        eng::WorldOptions options;
+        options.name = "player";
+        options.consoleLevel = core::LogLevel::Error;
+        options.isMobile = mobile;
+        options.contentRoot = KX_SOURCE_DIR "/content";
+        options.dataDir = profile;
+        options.registry = FullRegistry();
+        eng::World world(options);
+        eng::WorldScope scope(world);
+        world.SetSceneSource(std::make_shared<eng::ContentSceneSource>(world));
+        kx_LoginProDataBase::SetDeployment({fixture.BaseUrl(), fixture.SecretKey()});
+        AccountAutopilotOptions pilot{"pilot one", "Pilot", "pilot-pass-1", "pilot@example.org", guest};
+        auto driver = std::make_unique<AccountAutopilot>(world, pilot);
+        AccountAutopilot& autopilot = *driver;
+        eng::Input::Of(world).SetDriver(std::move(driver));
+        Run run;
+        EXPECT_TRUE(world.LoadSceneNow(world.GetSceneSource()->NameOfIndex(0)));
+        for (int frame = 0; frame < 6000 && world.ActiveSceneName() != "MainMenu" && !autopilot.Stuck(); ++frame) {
+            world.Step(1.0 / 60);
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+        run.reachedLobby = world.ActiveSceneName() == "MainMenu";
+        run.registered = autopilot.Registered();
+        run.stuck = autopilot.StuckReason();
+        if (!run.reachedLobby) {
+            for (const auto& step : autopilot.Steps()) run.stuck += "\n" + step;
+            if (kx_LoginPro* login = kx_LoginPro::Instance())
+                run.stuck += "\npanel " + std::to_string(login->ActivePanel()) + ": " + login->LogTextValue();
+        }
+        if (kx_DataBase* db = kx_DataBase::Instance()) {
+            run.guest = db->isGuest;
+            if (db->LocalUser) run.user = *db->LocalUser;
+        }
+        return run;
+    }
+
+    kxtest::BackendFixture fixture;
+    std::filesystem::path profile;
+};
+
+}  // namespace
+
+TEST_F(LoginScene, FirstRunRegistersThroughTheFormAndTheNextSignsInWithTheRememberedName) {
+    const Run first = Play(false);
+    ASSERT_TRUE(first.reachedLobby) << first.stuck;
+    EXPECT_TRUE(first.registered);
+    EXPECT_EQ(first.user.LoginName, "pilot one");
+    EXPECT_EQ(first.user.NickName, "Pilot");
+
+    const Run second = Play(false, true);  // a touch device this time
+    ASSERT_TRUE(second.reachedLobby) << second.stuck;
+    EXPECT_FALSE(second.registered);
+    EXPECT_EQ(second.user.LoginName, "pilot one");
+    EXPECT_EQ(second.user.Coins, first.user.Coins);
+}
+
+TEST_F(LoginScene, GuestRoadOpensTheLobbyWithoutAnAccount) {
+    const Run run = Play(true);
+    ASSERT_TRUE(run.reachedLobby) << run.stuck;
+    EXPECT_TRUE(run.guest);
+    EXPECT_TRUE(run.user.LoginName.empty());
+}
+
+// The shop sells the weapons and the characters at the prices the backend charges.
+TEST_F(LoginScene, ShippedCatalogueAgreesWithTheBackendPriceList) {
+    eng::WorldOptions options;
+    options.consoleLevel = core::LogLevel::Error;
+    options.contentRoot = KX_SOURCE_DIR "/content";
+    options.registry = FullRegistry();
+    eng::World world(options);
+    eng::WorldScope scope(world);
+    ASSERT_NE(kx_LoginProDataBase::Instance(), nullptr);
+    ASSERT_NE(kx_ShopData::Instance(), nullptr);
+    ASSERT_NE(kx_LevelManager::Instance(), nullptr);
+    const auto& levels = kx_LevelManager::Instance()->Levels;
+    ASSERT_GE(levels.size(), 2u);
+    for (size_t i = 1; i < levels.size(); ++i) EXPECT_GT(levels[i].ScoreNeeded, levels[i - 1].ScoreNeeded);
+    EXPECT_EQ(kx_LoginProDataBase::Instance()->UserNameFilters.size(), 18u);
+
+    const kx_PlayerSelectorData* players = kx_PlayerSelectorData::Instance();
+    ASSERT_NE(players, nullptr);
+    ASSERT_GE(players->AllPlayers.size(), 4u);
+    bool anyFree = false;
+    for (const auto& p : players->AllPlayers) anyFree |= p.Price <= 0;
+    EXPECT_TRUE(anyFree);
+
+    const backend::PriceList& prices = fixture.GetServer().ResolvedConfig().prices;
+    const auto catalogue = kx_ShopData::Catalogue();
+    ASSERT_EQ(catalogue.size(), kx_GameData::Instance()->AllWeapons.size() + players->AllPlayers.size());
+    for (const kx_ShopItemData& item : catalogue) {
+        const auto price = prices.Price(static_cast<int>(item.Type), item.ID);
+        ASSERT_TRUE(price.has_value()) << item.Name;
+        EXPECT_EQ(std::max<int64_t>(*price, 0), std::max(item.Price, 0)) << item.Name;
+    }
+}
