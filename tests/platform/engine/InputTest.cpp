@@ -61,6 +61,16 @@ TEST_P(InputTest, KeyEdgesAcrossFrames) {
     });
 }
 
+TEST_P(InputTest, HoldReleasesAfterItsFrames) {
+    Frame([] {});
+    // Given without a frame: pressed at the next latch (frame 2), released three frames later.
+    driver->At(0).Hold(KeyCode::W, 3);
+    std::vector<bool> held;
+    for (int i = 0; i < 5; ++i) Frame([&] { held.push_back(Input::GetKey(KeyCode::W)); });
+    EXPECT_EQ(held, (std::vector<bool>{true, true, true, false, false}));
+    EXPECT_TRUE(driver->Done());
+}
+
 TEST_P(InputTest, AxesFromKeysSmoothAndSnap) {
     // Sensitivity and gravity 3 per second, frames of 1/64 s.
     driver->At(1).Press(KeyCode::D).At(23).Release(KeyCode::D).Press(KeyCode::LeftArrow);
