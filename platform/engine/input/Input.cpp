@@ -275,7 +275,7 @@ float Input::Axis(std::string_view name) const {
         if (std::fabs(v) < m_axes[i].dead) v = 0;
         if (std::fabs(v) > std::fabs(best)) best = v;
     }
-    if (!found) core::LogError("Input axis '" + std::string(name) + "' is not set up");
+    if (!found) ReportUnknownAxis(name);
     return best;
 }
 
@@ -290,8 +290,14 @@ float Input::AxisRaw(std::string_view name) const {
         const float t = AxisTarget(a);
         if (std::fabs(t) > std::fabs(best)) best = t;
     }
-    if (!found) core::LogError("Input axis '" + std::string(name) + "' is not set up");
+    if (!found) ReportUnknownAxis(name);
     return best;
+}
+
+void Input::ReportUnknownAxis(std::string_view name) const {
+    if (std::find(m_unknownAxes.begin(), m_unknownAxes.end(), name) != m_unknownAxes.end()) return;
+    m_unknownAxes.emplace_back(name);
+    core::LogError("Input axis '" + std::string(name) + "' is not set up");
 }
 
 bool Input::Button(std::string_view name) const {

@@ -140,6 +140,7 @@ private:
     void ApplyEvent(const InputDevice::Event& e, double now);
     void UpdateAxes(double dt);
     float AxisTarget(const InputAxis& axis) const;
+    void ReportUnknownAxis(std::string_view name) const;
 
     World& m_world;
     bool m_touchDevice;
@@ -156,6 +157,7 @@ private:
     Gyroscope m_gyro;
     CursorLockMode m_lockState = CursorLockMode::None;
     bool m_cursorVisible = true;
+    mutable std::vector<std::string> m_unknownAxes;  // reported once each
 };
 
 // The cursor of the current world (a touch device reports it locked and hidden).

@@ -101,7 +101,10 @@ TEST_P(InputTest, AxisOverrideAndMouseAxes) {
 TEST_P(InputTest, UnknownAxisLogsAndReadsZero) {
     auto& log = world.CaptureLog();
     Frame([] { EXPECT_EQ(Input::GetAxis("Strafe"), 0.0f); });
-    EXPECT_TRUE(log.Contains(core::LogLevel::Error, "Input axis 'Strafe' is not set up"));
+    Frame([] { EXPECT_EQ(Input::GetAxisRaw("Strafe"), 0.0f); });
+    EXPECT_EQ(log.Texts(core::LogLevel::Error),
+              (std::vector<std::string>{"Input axis 'Strafe' is not set up"}))
+        << "reported once, not every frame";
 }
 
 TEST_P(InputTest, TouchPhasesIncludeTheEndFrame) {
