@@ -84,7 +84,7 @@ void kx_DataBase::OnLogin(std::shared_ptr<LoginUserInfo> info, std::string sessi
     GameTeamInfo entry;
     entry.UserName = LocalUser->NickName;
     entry.m_Role = status == Status::Admin ? Role::Admin : Role::Moderator;
-    entry.m_Color = status == Status::Admin ? core::Color(1, 0, 0, 1) : core::Color(0, 0, 1, 1);
+    entry.m_Color = status == Status::Admin ? core::Color{1, 0, 0, 1} : core::Color{0, 0, 1, 1};
     gameData->GameTeam.push_back(entry);
     gameData->CurrentTeamUser = entry;
 }
