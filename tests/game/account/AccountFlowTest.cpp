@@ -12,7 +12,10 @@
 #include "game/levels/kx_LevelManager.h"
 #include "platform/core/Log.h"
 #include "platform/http/Form.h"
+#include "game/core/kx_GameData.h"
+#include "platform/engine/World.h"
 #include "servers/backend/Backend.h"
+#include "servers/backend/Crypto.h"
 #include "servers/backend/Server.h"
 #include "tests/game/account/AccountWorld.h"
 #include "tests/support/BackendFixture.h"
@@ -339,4 +342,70 @@ TEST_F(VerifiedAccountFlow, UnverifiedAccountIsSentToTheNotActivePanel) {
     EXPECT_EQ(SignIn(*client, "jack", "secret1"), "Your account is not active yet, verify your email to active.");
     EXPECT_EQ(client->Login()->ActivePanel(), 2);
     EXPECT_FALSE(client->Login()->isLogin);
+}
+
+namespace {
+
+class StaffAccountFlow : public AccountFlow {
+protected:
+    backend::Config Config() override {
+        backend::Config config = AccountFlow::Config();
+        config.staff["boss"] = backend::StaffRole::Admin;
+        return config;
+    }
+};
+
+}  // namespace
+
+TEST_F(StaffAccountFlow, StaffSeeTheAdministrationButtonAndJoinTheStaffList) {
+    auto client = Client();
+    ASSERT_EQ(Register(*client, "boss", "secret1"), "Register success!");
+    ASSERT_EQ(Register(*client, "worker", "secret1"), "Register success!");
+    ASSERT_EQ(SignIn(*client, "worker", "secret1"), "Sign In success!");
+    EXPECT_FALSE(client->Login()->AdminPanelButon->activeSelf());
+    EXPECT_TRUE(kx_GameData::Instance()->GameTeam.empty());
+
+    ASSERT_EQ(SignIn(*client, "boss", "secret1"), "Sign In success!");
+    EXPECT_TRUE(client->Login()->AdminPanelButon->activeSelf());
+    const auto& team = kx_GameData::Instance()->GameTeam;
+    ASSERT_EQ(team.size(), 1u);
+    EXPECT_EQ(team[0].UserName, "boss_nick");
+    EXPECT_EQ(team[0].m_Role, Role::Admin);
+    EXPECT_EQ(team[0].m_Color, core::Color(1, 0, 0, 1));
+    ASSERT_TRUE(kx_GameData::Instance()->CurrentTeamUser.has_value());
+    // Signing in again adds no second entry.
+    ASSERT_EQ(SignIn(*client, "boss", "secret1"), "Sign In success!");
+    EXPECT_EQ(kx_GameData::Instance()->GameTeam.size(), 1u);
+}
+
+// Our platform layer and the backend compute the same code; a code for another player, or an
+// expired one, is refused.
+TEST(PlatformSignIn, CodesAreTheOnesTheBackendVerifies) {
+    const int64_t now = 1'900'000'000;
+    const std::string code = PlatformSignInService::MakeAuthCode("k3y", "g42", now + 60);
+    EXPECT_EQ(code, backend::IssuePlatformAuthCode("k3y", "g42", now + 60));
+    EXPECT_TRUE(backend::VerifyPlatformAuthCode("k3y", "g42", code, now, 600));
+    EXPECT_FALSE(backend::VerifyPlatformAuthCode("k3y", "g43", code, now, 600));
+    EXPECT_FALSE(backend::VerifyPlatformAuthCode("k3y", "g42", code, now + 61, 600));
+    EXPECT_FALSE(backend::VerifyPlatformAuthCode("other", "g42", code, now, 600));
+}
+
+TEST(PlatformSignIn, IssuesACodeOnlyToAnAuthenticatedPlayerThatAskedForOne) {
+    eng::World world({.name = "platform", .echoToConsole = false});
+    eng::WorldScope scope(world);
+    PlatformSignInService& service = PlatformSignInService::Current();
+    service.Configure({.player = {"g1", "Kim", "kim@example.org"}, .authKey = "k"});
+    bool result = true;
+    service.Authenticate([&](bool ok) { result = ok; });
+    world.Step(1.0 / 60);
+    EXPECT_FALSE(result);  // not activated yet
+    service.Activate({.scope = "profile", .requestEmail = true, .requestServerAuthCode = false});
+    service.Authenticate([&](bool ok) { result = ok; });
+    world.Step(1.0 / 60);
+    EXPECT_TRUE(result);
+    EXPECT_TRUE(service.GetServerAuthCode().empty());  // no code was asked for
+    service.Activate({.scope = "profile", .requestEmail = true, .requestServerAuthCode = true});
+    EXPECT_FALSE(service.GetServerAuthCode().empty());
+    service.SignOut();
+    EXPECT_TRUE(service.GetServerAuthCode().empty());
 }

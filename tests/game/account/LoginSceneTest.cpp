@@ -17,6 +17,12 @@
 #include "game/account/kx_PlayerSelectorData.h"
 #include "game/account/kx_ShopItemData.h"
 #include "game/account/kx_ShopUserData.h"
+#include "game/account/kx_SignIn.h"
+#include "platform/engine/Credentials.h"
+#include "platform/engine/Scheduler.h"
+#include "platform/engine/Settings.h"
+#include "platform/engine/ui/InputField.h"
+#include "platform/engine/ui/Selectable.h"
 #include "game/core/CoreComponents.h"
 #include "game/core/kx_GameData.h"
 #include "game/levels/kx_LevelManager.h"
@@ -160,4 +166,35 @@ TEST_F(LoginScene, ShippedCatalogueAgreesWithTheBackendPriceList) {
         ASSERT_TRUE(price.has_value()) << item.Name;
         EXPECT_EQ(std::max<int64_t>(*price, 0), std::max(item.Price, 0)) << item.Name;
     }
+}
+
+// With the remember toggle off, signing in forgets both the name and the password.
+TEST_F(LoginScene, SignInWithRememberOffClearsBothRememberedValues) {
+    eng::WorldOptions options;
+    options.consoleLevel = core::LogLevel::Error;
+    options.contentRoot = KX_SOURCE_DIR "/content";
+    options.dataDir = profile;
+    options.registry = FullRegistry();
+    eng::World world(options);
+    eng::WorldScope scope(world);
+    world.SetSceneSource(std::make_shared<eng::ContentSceneSource>(world));
+    kx_LoginProDataBase::SetDeployment({fixture.BaseUrl(), fixture.SecretKey()});
+    eng::Settings::Of(world).SetString(kx_SignIn::REMEMBER_KEY, "old name");
+    eng::CredentialStore::Of(world).SetString("login.remember.password", "old pass");
+    ASSERT_TRUE(world.LoadSceneNow("Login"));
+    kx_SignIn* form = world.FindObjectOfType<kx_SignIn>(true);
+    ASSERT_NE(form, nullptr);
+    auto* name = form->UserNameInput->GetComponent<eng::InputField>();
+    auto* remember = form->RememberToggle->GetComponent<eng::Toggle>();
+    EXPECT_EQ(name->text(), "old name");
+    EXPECT_TRUE(remember->isOn());
+    remember->SetIsOn(false);
+    form->SignIn();
+    EXPECT_EQ(eng::Settings::Of(world).GetString(kx_SignIn::REMEMBER_KEY), "");
+    EXPECT_EQ(eng::CredentialStore::Of(world).GetString("login.remember.password"), "");
+    EXPECT_TRUE(kx_LoginPro::Instance()->isRequesting);
+    // A second press while the sign-in runs starts nothing new.
+    const size_t before = world.Tasks().TaskCount();
+    form->SignIn();
+    EXPECT_EQ(world.Tasks().TaskCount(), before);
 }
