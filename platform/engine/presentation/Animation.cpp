@@ -43,11 +43,13 @@ void Animation::AddClip(const AnimationClip& c, std::string name) {
     if (name.empty()) name = c.name;
     if (AnimationState* s = State(name)) {
         s->clip = c;
+        s->events = ClipLibrary::Of(world()).AnimationEvents(c.name);
         return;
     }
     auto s = std::make_unique<AnimationState>();
     s->name = std::move(name);
     s->clip = c;
+    s->events = ClipLibrary::Of(world()).AnimationEvents(c.name);
     m_states.push_back(std::move(s));
 }
 
@@ -86,7 +88,10 @@ bool Animation::Play(std::string_view name) {
         s->time = 0;
     }
     m_fades.clear();
-    if (!target->enabled) target->time = target->speed < 0 ? target->length() : 0;
+    if (!target->enabled) {
+        target->time = target->speed < 0 ? target->length() : 0;
+        target->fresh = true;
+    }
     target->enabled = true;
     target->weight = 1;
     Log("play " + n);
@@ -112,6 +117,7 @@ void Animation::CrossFade(std::string_view name, float fadeLength) {
     if (!target->enabled) {
         target->time = 0;
         target->weight = 0;
+        target->fresh = true;
     }
     target->enabled = true;
     m_fades.push_back({target->name, target->weight, 1, fadeLength, 0});
@@ -140,7 +146,10 @@ void Animation::Stop(std::string_view name) {
 }
 
 void Animation::Rewind(std::string_view name) {
-    if (AnimationState* s = State(name)) s->time = 0;
+    if (AnimationState* s = State(name)) {
+        s->time = 0;
+        s->fresh = true;
+    }
 }
 
 bool Animation::IsPlaying(std::string_view name) const {
@@ -172,11 +181,15 @@ void Animation::Advance(double dt) {
         const float len = s->length();
         const float before = s->time;
         s->time += static_cast<float>(dt) * s->speed;
-        const float nBefore = len > 0 ? before / len : 0, nAfter = len > 0 ? s->time / len : 1;
-        for (const auto& e : s->events)
-            if (e.normalizedTime > nBefore && e.normalizedTime <= nAfter)
+        const double nBefore = len > 0 ? before / len : 0, nAfter = len > 0 ? s->time / len : 1;
+        const bool loops = EffectiveWrap(*s) == WrapMode::Loop;
+        for (const auto& e : s->events) {
+            const int n = ClipEventCrossings(nBefore, nAfter, e.normalizedTime, loops, s->fresh);
+            for (int i = 0; i < n; ++i)
                 due.push_back({e.function, e.floatParameter, e.intParameter, e.stringParameter,
                                e.normalizedTime, s->name, 0});
+        }
+        s->fresh = false;
         switch (EffectiveWrap(*s)) {
             case WrapMode::Loop:
                 if (len > 0 && (s->time >= len || s->time < 0))

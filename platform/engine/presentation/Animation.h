@@ -24,8 +24,9 @@ struct AnimationState {
     float length() const;
     float normalizedTime() const;
     void SetNormalizedTime(float t) { time = t * length(); }
-    // Clip events of this state at normalised times (content or code).
+    // Clip events of this state at normalised times (from the clip table, or set by code).
     std::vector<AnimationEventDef> events;
+    bool fresh = false;  // just started: an event at its start time is still due
 };
 
 class Animation final : public Behaviour {

@@ -50,19 +50,6 @@ Transform* FindDescendant(Transform& root, std::string_view name) {
     return nullptr;
 }
 
-// Crossings of `mark` (+ whole loops when looping) in (from, to], or [from, to] at a fresh start.
-int Crossings(double from, double to, double mark, bool loop, bool inclusive) {
-    if (to < from) return 0;
-    if (!loop) return ((mark > from || (inclusive && mark == from)) && mark <= to) ? 1 : 0;
-    int n = 0;
-    for (double k = std::floor(from); k <= std::floor(to); k += 1) {
-        const double t = k + mark;
-        if ((t > from || (inclusive && t == from)) && t <= to) ++n;
-        if (n > 1000) break;  // a huge step fires a bounded number of events
-    }
-    return n;
-}
-
 }  // namespace
 
 std::string_view BoneName(HumanBodyBones bone) {
@@ -508,14 +495,16 @@ void Animator::AdvancePlaying(int layer, Playing& p, double dt, std::vector<Pend
         step = std::max(0.0, 1.0 - p.time);  // a state without length is over at once
     }
     p.time += step;
-    for (const auto& e : def->events) {
-        const int n = Crossings(before, p.time, e.normalizedTime, def->loop, p.fresh);
-        for (int i = 0; i < n; ++i) {
-            AnimationEvent ev{e.function,       e.floatParameter, e.intParameter, e.stringParameter,
-                              e.normalizedTime, def->name,        layer};
-            events.push_back({std::move(ev)});
+    auto collect = [&](const std::vector<AnimationEventDef>& list) {
+        for (const auto& e : list) {
+            const int n = ClipEventCrossings(before, p.time, e.normalizedTime, def->loop, p.fresh);
+            for (int i = 0; i < n; ++i)
+                events.push_back({{e.function, e.floatParameter, e.intParameter, e.stringParameter,
+                                   e.normalizedTime, def->name, layer}});
         }
-    }
+    };
+    collect(def->events);
+    if (!def->clip.empty()) collect(ClipLibrary::Of(world()).AnimationEvents(def->clip));
     p.fresh = false;
 }
 
@@ -555,8 +544,9 @@ void Animator::Advance(float deltaTime) {
             if (!t.hasExitTime && t.conditions.empty()) continue;  // would fire every frame: never taken
             if (t.hasExitTime) {
                 const double mark = t.exitTime - std::floor(t.exitTime);
-                const bool reached = L.current.time >= t.exitTime &&
-                                     (!def->loop || Crossings(before, L.current.time, mark, true, false) > 0);
+                const bool reached =
+                    L.current.time >= t.exitTime &&
+                    (!def->loop || ClipEventCrossings(before, L.current.time, mark, true, false) > 0);
                 if (!reached) continue;
             }
             if (!ConditionsHold(t.conditions)) continue;

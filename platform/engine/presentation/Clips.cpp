@@ -1,5 +1,7 @@
 #include "platform/engine/presentation/Clips.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "platform/core/Log.h"
@@ -12,6 +14,17 @@ namespace eng {
 namespace {
 const WorldLocal<ClipLibrary> kLibrary;
 }  // namespace
+
+int ClipEventCrossings(double from, double to, double mark, bool loop, bool inclusive) {
+    if (to < from) return 0;
+    if (!loop) return ((mark > from || (inclusive && mark == from)) && mark <= to) ? 1 : 0;
+    int n = 0;
+    for (double k = std::floor(from); k <= std::floor(to) && n <= 1000; k += 1) {
+        const double t = k + mark;
+        if ((t > from || (inclusive && t == from)) && t <= to) ++n;
+    }
+    return n;
+}
 
 float AudioClip::length() const {
     if (lengthOverride >= 0) return lengthOverride;
@@ -56,6 +69,7 @@ void ClipLibrary::LoadTablesOnce() {
     }
     if (auto anim = LoadIfPresent<AnimationClipTable>(*m_world, "AnimationClips")) {
         for (const auto& [name, length] : anim->clips) m_animation.emplace(name, length);
+        for (const auto& [name, events] : anim->events) m_animationEvents.emplace(name, events);
     }
 }
 
@@ -65,6 +79,7 @@ void ClipLibrary::AddAudioClips(const AudioClipTable& table) {
 
 void ClipLibrary::AddAnimationClips(const AnimationClipTable& table) {
     for (const auto& [name, length] : table.clips) RegisterAnimationClip(name, length);
+    for (const auto& [name, events] : table.events) RegisterAnimationEvents(name, events);
 }
 
 void ClipLibrary::RegisterController(std::shared_ptr<const AnimatorControllerDef> controller) {
@@ -85,6 +100,20 @@ float ClipLibrary::AnimationLength(const std::string& name) {
     if (!m_animation.count(name)) LoadTablesOnce();
     auto it = m_animation.find(name);
     return it == m_animation.end() ? -1.0f : it->second;
+}
+
+void ClipLibrary::RegisterAnimationEvents(const std::string& clip, std::vector<AnimationEventDef> events) {
+    std::sort(events.begin(), events.end(), [](const AnimationEventDef& a, const AnimationEventDef& b) {
+        return a.normalizedTime < b.normalizedTime;
+    });
+    m_animationEvents[clip] = std::move(events);
+}
+
+const std::vector<AnimationEventDef>& ClipLibrary::AnimationEvents(const std::string& clip) {
+    static const std::vector<AnimationEventDef> kNone;
+    if (!m_animationEvents.count(clip) && !m_animation.count(clip)) LoadTablesOnce();
+    auto it = m_animationEvents.find(clip);
+    return it == m_animationEvents.end() ? kNone : it->second;
 }
 
 void ClipLibrary::WarnUnknownAudio(const std::string& name) {

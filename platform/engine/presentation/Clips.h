@@ -43,9 +43,6 @@ struct AnimationClip {
 struct AudioClipTable {
     std::map<std::string, float> clips;
 };
-struct AnimationClipTable {
-    std::map<std::string, float> clips;
-};
 
 // ----------------------------------------------------------------------------- animator content
 
@@ -87,6 +84,13 @@ struct AnimationEventDef {
     std::string stringParameter;
 };
 
+// Lengths of animation clips, and the calls their clips make at moments of their time (used by the
+// clip player and by animator states that name the clip).
+struct AnimationClipTable {
+    std::map<std::string, float> clips;
+    std::map<std::string, std::vector<AnimationEventDef>> events;
+};
+
 struct AnimatorStateDef {
     std::string name;
     std::string tag;
@@ -114,6 +118,10 @@ struct AnimatorControllerDef {
     std::vector<AnimatorLayerDef> layers;
 };
 
+// How often a clip event at normalised time `mark` falls in (from, to] (in [from, to] at a fresh
+// start), counting each loop of a looping clip; bounded for huge steps.
+int ClipEventCrossings(double from, double to, double mark, bool loop, bool inclusive);
+
 // ----------------------------------------------------------------------------- the library
 
 class ClipLibrary {
@@ -123,6 +131,9 @@ public:
 
     void RegisterAudioClip(const std::string& name, float length) { m_audio[name] = length; }
     void RegisterAnimationClip(const std::string& name, float length) { m_animation[name] = length; }
+    void RegisterAnimationEvents(const std::string& clip, std::vector<AnimationEventDef> events);
+    // The events of a clip (empty for none or an unknown clip).
+    const std::vector<AnimationEventDef>& AnimationEvents(const std::string& clip);
     void AddAudioClips(const AudioClipTable& table);
     void AddAnimationClips(const AnimationClipTable& table);
     void RegisterController(std::shared_ptr<const AnimatorControllerDef> controller);
@@ -150,6 +161,7 @@ private:
     std::map<std::string, float> m_audio;
     std::map<std::string, bool> m_warned;
     std::map<std::string, float> m_animation;
+    std::map<std::string, std::vector<AnimationEventDef>> m_animationEvents;
     std::map<std::string, std::shared_ptr<const AnimatorControllerDef>> m_controllers;
     ControllerLoader m_controllerLoader;
 };

@@ -70,7 +70,9 @@ void RegisterAnimatorContent(ComponentRegistry& reg) {
         .Field("parameters", &AnimatorControllerDef::parameters)
         .Field("layers", &AnimatorControllerDef::layers);
     reg.Asset<AudioClipTable>("AudioClips").Field("clips", &AudioClipTable::clips);
-    reg.Asset<AnimationClipTable>("AnimationClips").Field("clips", &AnimationClipTable::clips);
+    reg.Asset<AnimationClipTable>("AnimationClips")
+        .Field("clips", &AnimationClipTable::clips)
+        .Field("events", &AnimationClipTable::events);
 }
 
 void RegisterPlayers(ComponentRegistry& reg) {

@@ -3,6 +3,7 @@
 #include "platform/engine/Templates.h"
 #include "platform/engine/input/KeyCode.h"
 #include "platform/engine/input/RegisterInput.h"
+#include "platform/engine/presentation/Animation.h"
 #include "platform/engine/presentation/Animator.h"
 #include "platform/engine/presentation/AudioSource.h"
 #include "platform/engine/presentation/PresentationSystems.h"
@@ -35,7 +36,8 @@ constexpr const char* kSoldier = R"({
   "components": [
     {"type": "Animator", "controller": "Rifle"},
     {"type": "AudioSource", "clip": "step", "volume": 2, "loop": false},
-    {"type": "Thrower", "ThrowKey": "F"}
+    {"type": "Thrower", "ThrowKey": "F"},
+    {"type": "Animation", "clip": "rifle_shoot", "playAutomatically": false}
   ],
   "children": [{
     "name": "Hud",
@@ -73,7 +75,8 @@ protected:
         registry->Component<Thrower>("Thrower").Field("ThrowKey", &Thrower::throwKey);
         Write("assets/Rifle.json", kRifleController);
         Write("assets/AudioClips.json", R"({"clips": {"step": 0.5}})");
-        Write("assets/AnimationClips.json", R"({"clips": {"rifle_shoot": 0.25}})");
+        Write("assets/AnimationClips.json", R"({"clips": {"rifle_shoot": 0.25},
+            "events": {"rifle_shoot": [{"normalizedTime": 1, "function": "Eject", "intParameter": 3}]}})");
         Write("templates/Soldier.json", kSoldier);
     }
     std::shared_ptr<ComponentRegistry> registry = std::make_shared<ComponentRegistry>();
@@ -109,7 +112,16 @@ TEST_F(PresentationContent, WidgetsPlayersAndControllersComeFromContent) {
     EXPECT_TRUE(anim->GetCurrentAnimatorStateInfo(0).IsName("Shoot"));
     EXPECT_FLOAT_EQ(anim->GetCurrentAnimatorStateInfo(0).length, 0.25f) << "length of the state's clip";
     for (int i = 0; i < 8; ++i) world.Step(1.0 / 64);
-    EXPECT_EQ(ejector->shells, 2);
+    EXPECT_EQ(ejector->shells, 2) << "the state's own event at half time";
+    for (int i = 0; i < 8; ++i) world.Step(1.0 / 64);
+    EXPECT_EQ(ejector->shells, 5) << "then its clip's event at the end";
+
+    // The clip player takes the same clip's events.
+    auto* clips = soldier->GetComponent<Animation>();
+    ASSERT_TRUE(clips->Play());
+    for (int i = 0; i < 16; ++i) world.Step(1.0 / 64);
+    EXPECT_EQ(ejector->shells, 8);
+    EXPECT_FALSE(clips->isPlaying());
 }
 
 TEST_F(PresentationContent, AWrongValueFailsTheLoadNamingTheField) {
