@@ -249,7 +249,62 @@ bool Animator::GetBool(std::string_view name) const {
     return p && p->b;
 }
 
+std::string Animator::ParameterName(int id) const {
+    for (const auto& p : m_params)
+        if (StringToHash(p.def->name) == id) return p.def->name;
+    std::string unknown = "#";
+    unknown += std::to_string(id);
+    return unknown;
+}
+
+void Animator::SetFloat(int id, float value) {
+    SetFloat(ParameterName(id), value);
+}
+void Animator::SetInteger(int id, int value) {
+    SetInteger(ParameterName(id), value);
+}
+void Animator::SetBool(int id, bool value) {
+    SetBool(ParameterName(id), value);
+}
+void Animator::SetTrigger(int id) {
+    SetTrigger(ParameterName(id));
+}
+void Animator::ResetTrigger(int id) {
+    ResetTrigger(ParameterName(id));
+}
+float Animator::GetFloat(int id) const {
+    return GetFloat(ParameterName(id));
+}
+int Animator::GetInteger(int id) const {
+    return GetInteger(ParameterName(id));
+}
+bool Animator::GetBool(int id) const {
+    return GetBool(ParameterName(id));
+}
+
 // ---------------------------------------------------------------------------------------- states
+
+std::string Animator::StatePath(int hash, int layer) const {
+    for (int l = 0; l < layerCount(); ++l) {
+        if (layer >= 0 && l != layer) continue;
+        const auto& ld = m_def->layers[static_cast<size_t>(l)];
+        for (const auto& st : ld.states) {
+            const std::string path = ld.name + "." + st.name;
+            if (StringToHash(st.name) == hash || StringToHash(path) == hash) return path;
+        }
+    }
+    std::string unknown = "#";
+    unknown += std::to_string(hash);
+    return unknown;
+}
+
+void Animator::Play(int stateHash, int layer, float normalizedTime) {
+    Play(StatePath(stateHash, layer), layer, normalizedTime);
+}
+
+void Animator::CrossFadeInFixedTime(int stateHash, float seconds, int layer, float fixedOffset) {
+    CrossFadeInFixedTime(StatePath(stateHash, layer), seconds, layer, fixedOffset);
+}
 
 const AnimatorStateDef* Animator::StateDef(int layer, int state) const {
     if (!m_def || layer < 0 || layer >= static_cast<int>(m_def->layers.size())) return nullptr;

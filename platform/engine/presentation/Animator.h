@@ -119,6 +119,15 @@ public:
     int GetInteger(std::string_view name) const;
     bool GetBool(std::string_view name) const;  // also reads a trigger
     bool HasParameter(std::string_view name) const;
+    // The same by StringToHash(name), for callers that cache ids.
+    void SetFloat(int id, float value);
+    void SetInteger(int id, int value);
+    void SetBool(int id, bool value);
+    void SetTrigger(int id);
+    void ResetTrigger(int id);
+    float GetFloat(int id) const;
+    int GetInteger(int id) const;
+    bool GetBool(int id) const;
 
     // --- states. A state is named by its short name or "Layer.State"; layer -1 finds it on any layer.
     // Play starts at `normalizedTime`; kKeepTime keeps the time when the state is already playing.
@@ -128,6 +137,9 @@ public:
     void CrossFade(std::string_view state, float normalizedDuration, int layer = -1,
                    float normalizedOffset = 0);
     void CrossFadeInFixedTime(std::string_view state, float seconds, int layer = -1, float fixedOffset = 0);
+    // By the hash of the short name or of "Layer.State".
+    void Play(int stateHash, int layer = -1, float normalizedTime = kKeepTime);
+    void CrossFadeInFixedTime(int stateHash, float seconds, int layer = -1, float fixedOffset = 0);
     AnimatorStateInfo GetCurrentAnimatorStateInfo(int layer) const;
     AnimatorStateInfo GetNextAnimatorStateInfo(int layer) const;
     bool IsInTransition(int layer) const;
@@ -190,6 +202,8 @@ private:
     };
 
     const AnimatorStateDef* StateDef(int layer, int state) const;
+    std::string ParameterName(int id) const;           // "#<id>" when none has that hash
+    std::string StatePath(int hash, int layer) const;  // "Layer.State", or "#<hash>"
     bool FindState(std::string_view name, int& layer, int& state) const;
     float StateLength(const AnimatorStateDef& def) const;
     double StateSpeed(const AnimatorStateDef& def) const;

@@ -142,6 +142,13 @@ TEST_F(PresentationTest, AnimatorRejectsUnknownNamesWithoutChange) {
     EXPECT_TRUE(log.Contains(core::LogLevel::Warning, "state 'Sprint' not found"));
     EXPECT_TRUE(log.Contains(core::LogLevel::Warning, "parameter 'Missing' does not exist"));
     EXPECT_TRUE(log.Contains(core::LogLevel::Warning, "parameter 'Speed' is not a bool"));
+    // Cached ids reach the same parameters and states.
+    anim.SetFloat(Animator::StringToHash("Speed"), 2.5f);
+    EXPECT_EQ(anim.GetFloat("Speed"), 2.5f);
+    anim.Play(Animator::StringToHash("Base.Fire"), 0, 0);
+    EXPECT_TRUE(anim.GetCurrentAnimatorStateInfo(0).IsName("Fire"));
+    anim.SetTrigger(Animator::StringToHash("Nothing"));
+    EXPECT_TRUE(log.Contains(core::LogLevel::Warning, "does not exist"));
     anim.SetController("NoSuchController");
     EXPECT_TRUE(log.Contains(core::LogLevel::Error, "Animator controller 'NoSuchController' not found"));
 }
