@@ -141,14 +141,20 @@ Vector3 TrailRenderer::GetPosition(int index) const {
 
 void TrailRenderer::AddPosition(Vector3 position) {
     m_points.push_back({position, world().Time().time});
+    m_lastEmitted = position;
+    m_emittedAny = true;
 }
 
 void TrailRenderer::Advance(double now) {
     std::erase_if(m_points, [&](const Point& p) { return now - p.born >= time; });
     if (emitting) {
+        // A point is added once the object has moved far enough from the last one added.
         const Vector3 p = transform().position();
-        if (m_points.empty() || (p - m_points.back().position).magnitude() >= minVertexDistance)
+        if (!m_emittedAny || (p - m_lastEmitted).magnitude() >= minVertexDistance) {
             m_points.push_back({p, now});
+            m_lastEmitted = p;
+            m_emittedAny = true;
+        }
     }
     if (autodestruct && !emitting && m_points.empty()) world().Destroy(gameObject());
 }

@@ -93,7 +93,10 @@ public:
 
     int positionCount() const { return static_cast<int>(m_points.size()); }
     Vector3 GetPosition(int index) const;
-    void Clear() { m_points.clear(); }
+    void Clear() {
+        m_points.clear();
+        m_emittedAny = false;
+    }
     void AddPosition(Vector3 position);
 
     void Advance(double now);
@@ -107,6 +110,8 @@ private:
         double born;
     };
     std::vector<Point> m_points;
+    Vector3 m_lastEmitted;
+    bool m_emittedAny = false;
 };
 
 }  // namespace eng

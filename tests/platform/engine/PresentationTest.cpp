@@ -268,6 +268,17 @@ TEST_F(PresentationTest, ParticlesRenderersAndPostEffectsKeepState) {
     EXPECT_EQ(r.material().color(), Color::red);
     EXPECT_EQ(Material::Shared("metal")->color(), Color::white) << "the shared material is left alone";
 
+    // A trail keeps the points it passed for its time, and none while the object stands still.
+    auto& trail = o.AddComponent<TrailRenderer>();
+    trail.time = 0.25f;
+    for (int i = 0; i < 8; ++i) {
+        o.transform().SetPosition({static_cast<float>(i), 0, 0});
+        Steps(1);
+    }
+    EXPECT_EQ(trail.positionCount(), 8);
+    Steps(16);
+    EXPECT_EQ(trail.positionCount(), 0);
+
     auto& post = o.AddComponent<PostProcessing>();
     EXPECT_TRUE(post.SetEffect("bloom", false));
     EXPECT_FALSE(post.bloom);
