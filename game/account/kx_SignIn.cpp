@@ -69,10 +69,10 @@ void kx_SignIn::OnLogin(const LoginUserInfo& info) {
     accountui::SetText(ScoreStatic, std::to_string(info.Score));
     accountui::SetText(CoinsText, std::to_string(info.Coins));
     accountui::SetText(PlayTimeStatic, kx_DataBaseUtils::TimeFormat(info.PlayTime));
-    if (info.Clan && info.Clan->haveClan()) {
-        accountui::SetText(ClanNameText, info.Clan->Name);
-    } else if (ClanNameText) {
-        if (eng::Transform* parent = ClanNameText->transform().parent()) parent->gameObject().SetActive(false);
-        else ClanNameText->SetActive(false);
-    }
+    if (!ClanNameText) return;
+    // The clan line shows only for a clan member (also after another user signed in on this screen).
+    const bool member = info.Clan && info.Clan->haveClan();
+    accountui::SetText(ClanNameText, member ? info.Clan->Name : std::string());
+    if (eng::Transform* parent = ClanNameText->transform().parent()) parent->gameObject().SetActive(member);
+    else ClanNameText->SetActive(member);
 }

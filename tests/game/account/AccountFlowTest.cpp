@@ -291,6 +291,16 @@ TEST_F(AccountFlow, ClanMemberSignsInWithTheClanNameAndReportsClanScore) {
     EXPECT_EQ(kx_GameData::Instance()->RolePrefix(), " [Wolves]");
     db->SetClanScore(75);
     EXPECT_TRUE(client->StepUntil([&] { return client->World().CaptureLog().Contains("Clan Score update"); }));
+
+    // Another member of another clan signs in on the same device: the cached tag is not theirs.
+    ASSERT_EQ(Register(*client, "hank", "secret1"), "Register success!");
+    ASSERT_EQ(SignIn(*client, "hank", "secret1"), "Sign In success!");
+    http::Form form;
+    form.Add("type", 3).Add("hash", db->GetUserToken()).Add("clanID", "Bears").Add("desc", "den")
+        .Add("userID", db->LocalUser->ID).Add("settings", "1,1,");
+    ASSERT_NE(Call("kx_Clan", form, db).find("done"), std::string::npos);
+    ASSERT_EQ(SignIn(*client, "hank", "secret1"), "Sign In success!");
+    EXPECT_EQ(kx_GameData::Instance()->RolePrefix(), " [Bears]");
 }
 
 // The platform identity registers itself on its first sign-in and signs in with its code after;
