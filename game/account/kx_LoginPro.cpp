@@ -262,18 +262,13 @@ void kx_LoginPro::ErrorType(const std::string& error, bool fromGoogle) {
 
 void kx_LoginPro::RegisterPlatformIdentity() {
     const PlatformSignInService& platform = PlatformSignInService::Current();
-    // Runs after the sign-in task released the request (it is still inside it now).
-    eng::Ref<kx_LoginPro> self(this);
-    const std::string id = platform.PlayerId();
-    const std::string name = platform.DisplayName();
-    const std::string email = platform.Email();
-    StartTask(
-        [](eng::Ref<kx_LoginPro> screen, std::string id, std::string name, std::string email) -> eng::Task {
-            co_await eng::Until([screen] { return !screen || !screen->isRequesting; });
-            if (!screen) co_return;
-            co_await screen->RegisterProcess(id, name, id + name, email, true);
-        }(self, id, name, email),
-        "PlatformRegister");
+    StartTask(PlatformRegisterTask(platform.PlayerId(), platform.DisplayName(), platform.Email()), "PlatformRegister");
+}
+
+eng::Task kx_LoginPro::PlatformRegisterTask(std::string id, std::string name, std::string email) {
+    // Starts once the sign-in task that found no account has released the request.
+    co_await eng::Until([this] { return !isRequesting; });
+    co_await RegisterProcess(id, name, id + name, email, true);
 }
 
 // --- guest play and scene changes

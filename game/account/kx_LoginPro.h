@@ -103,6 +103,7 @@ private:
     eng::Task LoadSceneSecuence(std::string scene);
     void StartPlatformSignIn();
     void RegisterPlatformIdentity();
+    eng::Task PlatformRegisterTask(std::string id, std::string name, std::string email);
 
     std::string m_logText;
     std::string m_welcomeText;
