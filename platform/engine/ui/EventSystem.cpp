@@ -7,6 +7,7 @@
 #include "platform/engine/WorldLocal.h"
 #include "platform/engine/input/Input.h"
 #include "platform/engine/input/Screen.h"
+#include "platform/engine/presentation/PresentationSystems.h"
 #include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/Graphic.h"
 #include "platform/engine/ui/InputField.h"
@@ -92,6 +93,9 @@ UiObjects& UiObjects::Of(World& world) {
 
 EventSystem::EventSystem(World& world) : m_world(world) {
     Input::Of(world);  // latches before the event system reads it
+    // Widgets that a click shows may carry sounds and animators; their systems must already be
+    // there, since none may be added while the event system's own callback runs.
+    InstallPresentation(world);
 }
 
 EventSystem::~EventSystem() = default;
