@@ -42,8 +42,9 @@ Camera* Camera::main() {
     World* w = World::CurrentOrNull();
     if (!w) return nullptr;
     auto& list = PresentationObjects::Of(*w).cameras;
+    std::erase_if(list, [](const Ref<Camera>& c) { return !c; });
     for (auto& c : list)
-        if (c && c->isActiveAndEnabled() && c->CompareTag("MainCamera")) return c.Get();
+        if (c->isActiveAndEnabled() && c->CompareTag("MainCamera")) return c.Get();
     return nullptr;
 }
 
