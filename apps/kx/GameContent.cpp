@@ -4,6 +4,8 @@
 #include "game/core/CoreComponents.h"
 #include "game/levels/kx_LevelManager.h"
 #include "platform/engine/Registry.h"
+#include "platform/engine/input/RegisterInput.h"
+#include "platform/engine/presentation/RegisterPresentation.h"
 #include "platform/engine/ui/RegisterUi.h"
 #include "platform/nav/Register.h"
 #include "platform/physics/Register.h"
@@ -16,6 +18,8 @@ std::shared_ptr<eng::ComponentRegistry> MakeGameRegistry() {
     phys::RegisterPhysicsComponents(*reg);
     nav::RegisterNavComponents(*reg);
     RegisterCoreComponents(*reg);
+    eng::RegisterInputComponents(*reg);
+    eng::RegisterPresentationComponents(*reg);
     eng::RegisterUiComponents(*reg);
     RegisterLevelComponents(*reg);
     RegisterAccountComponents(*reg);
