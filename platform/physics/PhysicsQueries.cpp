@@ -29,7 +29,8 @@ int TriangleIndexOf(const btCollisionObject* object, const btCollisionWorld::Loc
 struct RayCallback final : btCollisionWorld::RayResultCallback {
     RayCallback(const PhysicsImpl& impl, btVector3 from, btVector3 to, int mask, bool triggers, bool all)
         : m_impl(impl), m_from(from), m_to(to), m_mask(mask), m_triggers(triggers), m_all(all) {
-        // The GJK cast is exact on thin boxes, where the default sub-simplex cast can miss.
+        // The default sub-simplex cast is approximate: a ray grazing a thin, wide box just past its edge
+        // comes back as a hit. The GJK cast is exact, so a collider tested alone agrees with the world.
         m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
     }
 

@@ -186,6 +186,27 @@ TEST_F(QueryTest, WorldRaycastAgreesWithTestingEveryCollider) {
             if (!c->isTrigger && c->Raycast(origin, dir, h, 60) && h.distance < best.distance) best = h, any = true;
         }
         ASSERT_EQ(found, any) << i << " " << (any ? best.gameObject()->name() : "") << " " << best.distance;
-        if (found) EXPECT_NEAR(hit.distance, best.distance, 2e-3f) << i << " " << hit.gameObject()->name() << " vs " << best.gameObject()->name();
+        if (found) {
+            EXPECT_NEAR(hit.distance, best.distance, 2e-3f) << i << " " << hit.gameObject()->name() << " vs " << best.gameObject()->name();
+        }
+    }
+}
+
+TEST_F(QueryTest, ColliderRaycastReportsNothingJustPastAThinWideBox) {
+    // Rays that pass a thin, wide box just beyond its edge, where an approximate cast reports a hit.
+    struct Case {
+        const char* object;
+        Vector3 origin, direction;
+    };
+    const Case cases[] = {
+        {"BoxRoom/Roof", {-40.127f, 2.7834f, 34.0575f}, {-0.6637f, 0.1240f, 0.7377f}},
+        {"FloorPatches/WaterPatch", {-22.6649f, 2.3053f, -22.6505f}, {-0.6346f, -0.7728f, 0.0102f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.object);
+        auto* box = world.Find(c.object)->GetComponent<BoxCollider>();
+        ASSERT_NE(box, nullptr);
+        RaycastHit hit;
+        EXPECT_FALSE(box->Raycast(c.origin, c.direction, hit, 60)) << hit.distance;
     }
 }
