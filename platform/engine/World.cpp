@@ -55,9 +55,18 @@ World::~World() {
     WorldScope scope(*this);
     DestroyRoots(true);
     m_scheduler.reset();
-    m_systems.clear();
+    // One at a time, newest first, each taken out before it is destroyed: a destructor may still
+    // look up a system or a world-local slot, and must never see a container half-cleared.
+    while (!m_systems.empty()) {
+        std::unique_ptr<WorldSystem> last = std::move(m_systems.back());
+        m_systems.pop_back();
+        last.reset();
+    }
     m_objects.clear();
-    m_locals.clear();
+    for (int guard = 0; guard < 100000 && !m_locals.empty(); ++guard) {
+        auto node = m_locals.extract(m_locals.begin());
+        node.mapped().reset();
+    }
 }
 
 core::CaptureLogSink& World::CaptureLog() {
