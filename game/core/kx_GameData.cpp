@@ -1,11 +1,14 @@
 #include "game/core/kx_GameData.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
 #include "platform/engine/Assets.h"
+#include "platform/engine/ContentPaths.h"
 #include "platform/engine/Settings.h"
 #include "platform/engine/WorldLocal.h"
 
@@ -22,6 +25,28 @@ struct GameDataState {
 const eng::WorldLocal<GameDataState> s_state;
 
 constexpr const char* kAssetName = "GameData";
+
+// Staff accounts live in configuration: $KX_STAFF_FILE, else staff.json in the profile's data
+// directory, else config/staff.json beside the content folder. None of them is an error.
+void LoadStaff(kx_GameData& data) {
+    eng::World& world = eng::World::Current();
+    std::vector<std::filesystem::path> candidates;
+    if (const char* env = std::getenv("KX_STAFF_FILE"); env && *env) candidates.emplace_back(env);
+    if (!eng::DataDirectory(world).empty()) candidates.push_back(eng::DataDirectory(world) / "staff.json");
+    candidates.push_back(eng::ContentRoot(world).parent_path() / "config" / "staff.json");
+    for (const auto& path : candidates) {
+        std::error_code ec;
+        if (std::filesystem::exists(path, ec)) {
+            data.LoadStaffConfig(path.string());
+            return;
+        }
+    }
+}
+
+std::shared_ptr<kx_GameData> Loaded(std::shared_ptr<kx_GameData> data) {
+    if (data) LoadStaff(*data);
+    return data;
+}
 
 void HookUnload(GameDataState& state) {
     if (state.unloadHooked) return;
@@ -40,7 +65,7 @@ kx_GameData* kx_GameData::Instance() {
     GameDataState& state = s_state.Get();
     if (!state.m_Data && !state.isCaching) {
         HookUnload(state);
-        state.m_Data = eng::Assets::Load<kx_GameData>(kAssetName);
+        state.m_Data = Loaded(eng::Assets::Load<kx_GameData>(kAssetName));
     }
     return state.m_Data.get();
 }
@@ -56,7 +81,7 @@ eng::Task kx_GameData::AsyncLoadData() {
     auto pending = eng::Assets::LoadAsync<kx_GameData>(kAssetName);
     while (!pending.done()) co_await eng::NextFrame();
     GameDataState& after = s_state.Get();
-    after.m_Data = pending.asset();
+    after.m_Data = Loaded(pending.asset());
     after.isCaching = false;
     after.isDataCached = true;
 }

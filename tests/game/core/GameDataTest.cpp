@@ -65,7 +65,10 @@ TEST_F(ShippedData, TheShippedRecordHasAFullCatalogue) {
     EXPECT_EQ(modes.size(), 7u);
     EXPECT_EQ(data->Team1Name, "Delta");
     EXPECT_EQ(data->Team2Name, "Recon");
-    for (const auto& staff : data->GameTeam) EXPECT_TRUE(staff.Password.empty()) << "content carries no passwords";
+    std::ifstream shipped(std::string(KX_SOURCE_DIR) + "/content/assets/GameData.json");
+    std::string text((std::istreambuf_iterator<char>(shipped)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(text.find("Password"), std::string::npos) << "staff passwords belong in configuration";
     EXPECT_EQ(kx_GameData::Instance(), data);  // loaded once
 }
 
@@ -146,4 +149,13 @@ TEST_F(TempData, AsyncLoadCompletesOnALaterFrameAndUnloadClearsTheCache) {
     ASSERT_NE(kx_GameData::Instance(), nullptr);
     Assets::Unload("GameData");
     EXPECT_FALSE(kx_GameData::isDataCached());
+}
+
+TEST_F(TempData, StaffConfigurationInTheDataDirectoryIsReadOnLoad) {
+    std::ofstream(root / "data" / "staff.json")
+        << R"({"staff": [{"UserName": "Boss", "Role": "Admin", "Password": "from-config"}]})";
+    kx_GameData& d = *kx_GameData::Instance();
+    EXPECT_TRUE(d.CheckPasswordUse("Boss", "from-config"));
+    EXPECT_EQ(d.GameTeam.size(), 1u);  // merged into the content's entry by user name
+    for (const auto& line : log->Lines()) EXPECT_EQ(line.text.find("from-config"), std::string::npos) << line.text;
 }
