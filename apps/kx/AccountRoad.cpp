@@ -45,9 +45,13 @@ std::string ProfileLoginName(const std::string& profile) {
 AccountRoad::AccountRoad(AccountRoadOptions options)
     : m_options(std::move(options)), m_server(std::make_unique<backend::Server>()) {}
 
-AccountRoad::~AccountRoad() { m_server->Stop(); }
+AccountRoad::~AccountRoad() {
+    m_server->Stop();
+}
 
-std::string AccountRoad::BaseUrl() const { return m_server->BaseUrl(); }
+std::string AccountRoad::BaseUrl() const {
+    return m_server->BaseUrl();
+}
 
 bool AccountRoad::StartBackend(std::ostream& err) {
     backend::Config config;
@@ -94,7 +98,8 @@ bool AccountRoad::Play(eng::World& world, std::ostream& out) {
     }
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::milliseconds(static_cast<int64_t>(m_options.maxRealSeconds * 1000));
-    while (world.ActiveSceneName() == first && !autopilot.Stuck() && std::chrono::steady_clock::now() < deadline) {
+    while (world.ActiveSceneName() == first && !autopilot.Stuck() &&
+           std::chrono::steady_clock::now() < deadline) {
         world.Step(1.0 / 60);
         // The backend answers on its own threads; give it a moment between frames.
         std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -113,9 +118,11 @@ bool AccountRoad::Play(eng::World& world, std::ostream& out) {
     const LoginUserInfo& user = *db->LocalUser;
     out << "kx play: signed in as " << user.NickName << " (" << user.LoginName << ")"
         << (autopilot.Registered() ? ", a new account registered through the form" : "") << "\n";
-    const LevelInfo* level = kx_LevelManager::Instance() ? kx_LevelManager::Instance()->GetLevel(user.Score) : nullptr;
-    out << "  stored totals     kills " << user.Kills << ", deaths " << user.Deaths << ", score " << user.Score
-        << ", coins " << user.Coins << ", play time " << kx_DataBaseUtils::TimeFormat(user.PlayTime) << "\n";
+    const LevelInfo* level =
+        kx_LevelManager::Instance() ? kx_LevelManager::Instance()->GetLevel(user.Score) : nullptr;
+    out << "  stored totals     kills " << user.Kills << ", deaths " << user.Deaths << ", score "
+        << user.Score << ", coins " << user.Coins << ", play time "
+        << kx_DataBaseUtils::TimeFormat(user.PlayTime) << "\n";
     out << "  level             " << (level ? level->Name : std::string("-"));
     if (user.Clan && user.Clan->haveClan()) out << ", clan " << user.Clan->Name;
     out << "\n";

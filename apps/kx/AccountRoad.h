@@ -28,8 +28,8 @@ struct AccountRoadOptions {
     std::filesystem::path dataDir;      // the profile's data; the backend keeps its files in backend/
     std::filesystem::path contentRoot;  // for the backend's price list; empty: the shipped content
     bool guest = false;
-    std::string profile = "default";    // names the profile's account
-    double maxRealSeconds = 60;         // the road gives up after this much wall-clock time
+    std::string profile = "default";  // names the profile's account
+    double maxRealSeconds = 60;       // the road gives up after this much wall-clock time
 };
 
 class AccountRoad {

@@ -11,7 +11,9 @@ void SetActive(const Widget& object, bool active) {
     if (object) object->SetActive(active);
 }
 
-bool IsActive(const Widget& object) { return object && object->activeSelf(); }
+bool IsActive(const Widget& object) {
+    return object && object->activeSelf();
+}
 
 void SetText(const Widget& object, const std::string& text) {
     if (!object) return;
@@ -64,8 +66,10 @@ bool IsInteractable(const Widget& object) {
 
 void SetAlpha(const Widget& object, float alpha) {
     if (!object) return;
-    if (auto* group = object->GetComponent<eng::CanvasGroup>()) group->SetAlpha(alpha);
-    else if (auto* image = object->GetComponent<eng::Image>()) image->color.a = alpha;
+    if (auto* group = object->GetComponent<eng::CanvasGroup>())
+        group->SetAlpha(alpha);
+    else if (auto* image = object->GetComponent<eng::Image>())
+        image->color.a = alpha;
 }
 
 }  // namespace accountui

@@ -4,8 +4,11 @@
 #include "platform/core/Log.h"
 
 void Googlesignin::Awake() {
-    PlatformSignInService::Current().Activate(
-        {.scope = "profile", .requestEmail = true, .requestServerAuthCode = true, .forceRefresh = false, .debugLog = true});
+    PlatformSignInService::Current().Activate({.scope = "profile",
+                                               .requestEmail = true,
+                                               .requestServerAuthCode = true,
+                                               .forceRefresh = false,
+                                               .debugLog = true});
 }
 
 void Googlesignin::Sign() {
@@ -14,4 +17,6 @@ void Googlesignin::Sign() {
     });
 }
 
-void Googlesignin::OnApplicationQuit() { PlatformSignInService::Current().SignOut(); }
+void Googlesignin::OnApplicationQuit() {
+    PlatformSignInService::Current().SignOut();
+}

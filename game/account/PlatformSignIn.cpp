@@ -22,7 +22,9 @@ PlatformSignInService& PlatformSignInService::Of(eng::World& world) {
     return world.GetOrAddSystem<PlatformSignInSystem>().service;
 }
 
-PlatformSignInService& PlatformSignInService::Current() { return Of(eng::World::Current()); }
+PlatformSignInService& PlatformSignInService::Current() {
+    return Of(eng::World::Current());
+}
 
 void PlatformSignInService::Configure(PlatformSignInConfig config) {
     m_config = std::move(config);

@@ -21,14 +21,14 @@ struct PlatformPlayer {
 
 struct PlatformSignInConfig {
     PlatformPlayer player;
-    std::string authKey;          // shared with the backend; empty: no code can be issued
-    bool succeed = true;          // false: every authentication fails
-    int64_t codeLifetime = 300;   // seconds an issued code stays valid
+    std::string authKey;         // shared with the backend; empty: no code can be issued
+    bool succeed = true;         // false: every authentication fails
+    int64_t codeLifetime = 300;  // seconds an issued code stays valid
 };
 
 // What the game asks of the service before it activates it.
 struct PlatformSignInRequest {
-    std::string scope;            // OAuth scope, "profile"
+    std::string scope;  // OAuth scope, "profile"
     bool requestEmail = false;
     bool requestServerAuthCode = false;
     bool forceRefresh = false;

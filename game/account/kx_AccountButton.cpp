@@ -22,18 +22,54 @@ using Handler = void (*)(int argument);
 
 // Every action a button of the sign-in scene can have, in one table.
 constexpr std::pair<const char*, Handler> kActions[] = {
-    {"SignIn", [](int) { if (auto* f = Find<kx_SignIn>()) f->SignIn(); }},
-    {"PlayAsGuest", [](int) { if (auto* l = kx_LoginPro::Instance()) l->PlayAsGuest(); }},
-    {"Continue", [](int) { if (auto* l = kx_LoginPro::Instance()) l->Continue(); }},
-    {"ChangePanel", [](int panel) { if (auto* l = kx_LoginPro::Instance()) l->ChangePanel(panel); }},
-    {"ShowTerms", [](int show) { if (auto* l = kx_LoginPro::Instance()) l->ShowTerms(show != 0); }},
-    {"LoadAdminPanel", [](int) { if (auto* l = kx_LoginPro::Instance()) l->LoadAdminPanel(); }},
-    {"LoadClanMenu", [](int) { if (auto* l = kx_LoginPro::Instance()) l->LoadClanMenu(); }},
-    {"SignUp", [](int) { if (auto* f = Find<kx_SignUp>()) f->SignUp(); }},
-    {"OpenChangePassword", [](int) { if (auto* f = Find<kx_ChangePassword>()) f->Open(); }},
-    {"ChangePassword", [](int) { if (auto* f = Find<kx_ChangePassword>()) f->ResetPassword(); }},
-    {"SendResetEmail", [](int) { if (auto* f = Find<kx_ResetPassword>()) f->SendEmail(); }},
-    {"ResetPassword", [](int) { if (auto* f = Find<kx_ResetPassword>()) f->ChangePassword(); }},
+    {"SignIn",
+     [](int) {
+         if (auto* f = Find<kx_SignIn>()) f->SignIn();
+     }},
+    {"PlayAsGuest",
+     [](int) {
+         if (auto* l = kx_LoginPro::Instance()) l->PlayAsGuest();
+     }},
+    {"Continue",
+     [](int) {
+         if (auto* l = kx_LoginPro::Instance()) l->Continue();
+     }},
+    {"ChangePanel",
+     [](int panel) {
+         if (auto* l = kx_LoginPro::Instance()) l->ChangePanel(panel);
+     }},
+    {"ShowTerms",
+     [](int show) {
+         if (auto* l = kx_LoginPro::Instance()) l->ShowTerms(show != 0);
+     }},
+    {"LoadAdminPanel",
+     [](int) {
+         if (auto* l = kx_LoginPro::Instance()) l->LoadAdminPanel();
+     }},
+    {"LoadClanMenu",
+     [](int) {
+         if (auto* l = kx_LoginPro::Instance()) l->LoadClanMenu();
+     }},
+    {"SignUp",
+     [](int) {
+         if (auto* f = Find<kx_SignUp>()) f->SignUp();
+     }},
+    {"OpenChangePassword",
+     [](int) {
+         if (auto* f = Find<kx_ChangePassword>()) f->Open();
+     }},
+    {"ChangePassword",
+     [](int) {
+         if (auto* f = Find<kx_ChangePassword>()) f->ResetPassword();
+     }},
+    {"SendResetEmail",
+     [](int) {
+         if (auto* f = Find<kx_ResetPassword>()) f->SendEmail();
+     }},
+    {"ResetPassword",
+     [](int) {
+         if (auto* f = Find<kx_ResetPassword>()) f->ChangePassword();
+     }},
 };
 
 Handler HandlerOf(const std::string& action) {
@@ -44,7 +80,9 @@ Handler HandlerOf(const std::string& action) {
 
 }  // namespace
 
-bool kx_AccountButton::IsKnownAction(const std::string& action) { return HandlerOf(action) != nullptr; }
+bool kx_AccountButton::IsKnownAction(const std::string& action) {
+    return HandlerOf(action) != nullptr;
+}
 
 void kx_AccountButton::Awake() {
     if (!IsKnownAction(Action)) {

@@ -24,7 +24,8 @@ const std::regex& NamePattern() {
 
 const std::regex& EmailPattern() {
     static const std::regex pattern(
-        "[-!#$%&'*+/0-9=?A-Z^_a-z{|}~](\\.?[-!#$%&'*+/0-9=?A-Z^_a-z{|}~])*@[a-zA-Z](-?[a-zA-Z0-9])*(\\.[a-zA-Z](-?[a-zA-Z0-9])*)+");
+        "[-!#$%&'*+/0-9=?A-Z^_a-z{|}~](\\.?[-!#$%&'*+/"
+        "0-9=?A-Z^_a-z{|}~])*@[a-zA-Z](-?[a-zA-Z0-9])*(\\.[a-zA-Z](-?[a-zA-Z0-9])*)+");
     return pattern;
 }
 
@@ -45,15 +46,20 @@ void Show(kx_LoginPro* login, const std::string& text, bool log = false, const s
 std::string kx_SignUp::CleanLoginName(const std::string& text) {
     std::string out;
     for (char c : text) {
-        const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ';
+        const bool keep =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ';
         if (keep) out += c;
     }
     return out;
 }
 
-bool kx_SignUp::IsValidName(const std::string& text) { return MatchesWhole(text, NamePattern()); }
+bool kx_SignUp::IsValidName(const std::string& text) {
+    return MatchesWhole(text, NamePattern());
+}
 
-bool kx_SignUp::IsValidEmail(const std::string& text) { return MatchesWhole(text, EmailPattern()); }
+bool kx_SignUp::IsValidEmail(const std::string& text) {
+    return MatchesWhole(text, EmailPattern());
+}
 
 void kx_SignUp::Awake() {
     FindLogin(Login);
@@ -106,7 +112,8 @@ void kx_SignUp::SignUp() {
     if (!problem.empty()) {
         // The empty-field messages also go to the log (the nick one with its own spelling).
         const bool emptyField = problem.find("is empty") != std::string::npos;
-        Show(login, problem, emptyField, problem == "Nick name is empty" ? "Nick Name is empty" : std::string());
+        Show(login, problem, emptyField,
+             problem == "Nick name is empty" ? "Nick Name is empty" : std::string());
         return;
     }
     if (login) login->SinUp(name, nick, pass, email);
@@ -114,7 +121,9 @@ void kx_SignUp::SignUp() {
 
 // --- password change
 
-void kx_ChangePassword::Awake() { FindLogin(Login); }
+void kx_ChangePassword::Awake() {
+    FindLogin(Login);
+}
 
 void kx_ChangePassword::Open() {
     if (kx_LoginPro* login = FindLogin(Login)) login->ChangePanel(5);
@@ -144,7 +153,9 @@ void kx_ChangePassword::ResetPassword() {
 
 // --- password reset
 
-void kx_ResetPassword::Awake() { FindLogin(Login); }
+void kx_ResetPassword::Awake() {
+    FindLogin(Login);
+}
 
 void kx_ResetPassword::SendEmail() {
     kx_LoginPro* login = FindLogin(Login);

@@ -40,7 +40,8 @@ public:
     void Awake() override;
     void Open();
     void ResetPassword();
-    static std::string Validate(const std::string& current, const std::string& next, const std::string& repeat);
+    static std::string Validate(const std::string& current, const std::string& next,
+                                const std::string& repeat);
 };
 
 class kx_ResetPassword : public eng::Behaviour {

@@ -14,7 +14,9 @@ void kx_BanSystem::Start() {
     if (BannedUI) BannedUI->transform().SetAsLastSibling();
 }
 
-void kx_BanSystem::Process() { StartTask(BanListTask(), "BanList"); }
+void kx_BanSystem::Process() {
+    StartTask(BanListTask(), "BanList");
+}
 
 std::vector<BanUserInfo> kx_BanSystem::ParseBanList(std::string_view reply) {
     std::vector<BanUserInfo> list;
@@ -86,8 +88,8 @@ bool kx_BanSystem::CheckBanAccount(const std::string& username) {
 void kx_BanSystem::OnBan(size_t index) {
     if (index >= BanList.size()) return;
     const BanUserInfo& entry = BanList[index];
-    m_bannedText = core::Format("You has been permanently <b>banned</b> from the game due {0} by {1}.", entry.Reason,
-                                entry.BannedBy);
+    m_bannedText = core::Format("You has been permanently <b>banned</b> from the game due {0} by {1}.",
+                                entry.Reason, entry.BannedBy);
     accountui::SetText(BannedText, m_bannedText);
     accountui::SetActive(BannedUI, true);
 }

@@ -33,13 +33,19 @@ bool TransportFailed(const http::Reply& reply, bool full, std::string_view prefi
     return false;
 }
 
-bool Contains(const std::string& body, std::string_view token) { return body.find(token) != std::string::npos; }
+bool Contains(const std::string& body, std::string_view token) {
+    return body.find(token) != std::string::npos;
+}
 
 }  // namespace
 
-kx_DataBase* kx_DataBase::Instance() { return s_instance.Get(true); }
+kx_DataBase* kx_DataBase::Instance() {
+    return s_instance.Get(true);
+}
 
-eng::Event<LoginUserInfo&>& kx_DataBase::OnUpdateData() { return s_onUpdateData.Get(); }
+eng::Event<LoginUserInfo&>& kx_DataBase::OnUpdateData() {
+    return s_onUpdateData.Get();
+}
 
 void kx_DataBase::Awake() {
     eng::World::Current().DontDestroyOnLoad(gameObject());
@@ -52,13 +58,16 @@ void kx_DataBase::Awake() {
     });
     kx_GameData::SetClanNameSource([]() -> std::optional<std::string> {
         kx_DataBase* db = kx_DataBase::Instance();
-        if (!db || !db->isLogged || !db->LocalUser || !db->LocalUser->Clan || !db->LocalUser->Clan->haveClan())
+        if (!db || !db->isLogged || !db->LocalUser || !db->LocalUser->Clan ||
+            !db->LocalUser->Clan->haveClan())
             return std::nullopt;
         return db->LocalUser->Clan->Name;
     });
 }
 
-bool kx_DataBase::HasUser() const { return isLogged && LocalUser && !isGuest; }
+bool kx_DataBase::HasUser() const {
+    return isLogged && LocalUser && !isGuest;
+}
 
 void kx_DataBase::OnLogin(std::shared_ptr<LoginUserInfo> info, std::string session) {
     // The cached clan tag belongs to whoever signed in before.
@@ -236,7 +245,10 @@ void kx_DataBase::SetClanScore(int newScore) {
 
 eng::Task kx_DataBase::ClanScoreTask(int newScore) {
     http::Form form;
-    form.Add("type", 99).Add("hash", GetUserToken()).Add("clanID", LocalUser->Clan->ID).Add("settings", newScore);
+    form.Add("type", 99)
+        .Add("hash", GetUserToken())
+        .Add("clanID", LocalUser->Clan->ID)
+        .Add("settings", newScore);
     auto request = http::Post(Data->GetUrl(URLType::Clans), AddSession(form));
     co_await http::Await(request);
     const http::Reply& reply = request->GetReply();

@@ -141,6 +141,10 @@ std::vector<std::string> kx_DataBaseUtils::SplitRecords(std::string_view text) {
     return records;
 }
 
-void kx_DataBaseUtils::LoadLevel(const std::string& scene) { eng::World::Current().LoadScene(scene); }
+void kx_DataBaseUtils::LoadLevel(const std::string& scene) {
+    eng::World::Current().LoadScene(scene);
+}
 
-void kx_DataBaseUtils::LoadLevel(int sceneIndex) { eng::World::Current().LoadScene(sceneIndex); }
+void kx_DataBaseUtils::LoadLevel(int sceneIndex) {
+    eng::World::Current().LoadScene(sceneIndex);
+}

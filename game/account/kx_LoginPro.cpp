@@ -24,7 +24,9 @@ namespace {
 
 const eng::SceneInstance<kx_LoginPro> s_instance;
 
-bool Contains(const std::string& body, std::string_view token) { return body.find(token) != std::string::npos; }
+bool Contains(const std::string& body, std::string_view token) {
+    return body.find(token) != std::string::npos;
+}
 
 // Full transport check: a network failure or an HTTP error status fails the request.
 bool Failed(const http::Reply& reply, std::string_view prefix) {
@@ -35,7 +37,9 @@ bool Failed(const http::Reply& reply, std::string_view prefix) {
 
 }  // namespace
 
-kx_LoginPro* kx_LoginPro::Instance() { return s_instance.Get(true); }
+kx_LoginPro* kx_LoginPro::Instance() {
+    return s_instance.Get(true);
+}
 
 void kx_LoginPro::Awake() {
     s_instance.Set(this);
@@ -59,8 +63,11 @@ void kx_LoginPro::Awake() {
         }
         if (!SignIn) SignIn = eng::Ref<kx_SignIn>(world.FindObjectOfType<kx_SignIn>(true));
     }
-    PlatformSignInService::Current().Activate(
-        {.scope = "profile", .requestEmail = true, .requestServerAuthCode = true, .forceRefresh = false, .debugLog = true});
+    PlatformSignInService::Current().Activate({.scope = "profile",
+                                               .requestEmail = true,
+                                               .requestServerAuthCode = true,
+                                               .forceRefresh = false,
+                                               .debugLog = true});
     SetGuestAllowed(false);
     accountui::SetAlpha(FadeAlpha, 0);
     accountui::SetActive(AdminPanelButon, false);
@@ -86,8 +93,10 @@ void kx_LoginPro::Transition(LoginScreenState next) {
 void kx_LoginPro::SetRequesting(bool requesting) {
     isRequesting = requesting;
     accountui::SetActive(LoadingUI, requesting);
-    if (requesting) Transition(LoginScreenState::Requesting);
-    else if (m_state == LoginScreenState::Requesting) Transition(isLogin ? LoginScreenState::SignedIn : LoginScreenState::Idle);
+    if (requesting)
+        Transition(LoginScreenState::Requesting);
+    else if (m_state == LoginScreenState::Requesting)
+        Transition(isLogin ? LoginScreenState::SignedIn : LoginScreenState::Idle);
 }
 
 bool kx_LoginPro::CanRequest() const {
@@ -104,7 +113,9 @@ void kx_LoginPro::SetGuestAllowed(bool allowed) {
     accountui::SetInteractable(GuestButton, allowed);
 }
 
-void kx_LoginPro::ShowTerms(bool active) { accountui::SetActive(TermsAndConditions, active); }
+void kx_LoginPro::ShowTerms(bool active) {
+    accountui::SetActive(TermsAndConditions, active);
+}
 
 // --- start-up
 
@@ -158,8 +169,9 @@ void kx_LoginPro::StartPlatformSignIn() {
         }
         if (!screen->CanRequest()) return;
         const PlatformSignInService& platform = PlatformSignInService::Current();
-        screen->StartTask(screen->LoginProcess(platform.PlayerId(), platform.PlayerId() + platform.DisplayName(), true),
-                          "Login");
+        screen->StartTask(
+            screen->LoginProcess(platform.PlayerId(), platform.PlayerId() + platform.DisplayName(), true),
+            "Login");
     });
 }
 
@@ -203,15 +215,17 @@ eng::Task kx_LoginPro::LoginProcess(std::string user, std::string pass, bool fro
     kx_DataBase* db = DataBase.Get();
     // The clan request already needs the session; the user is handed over afterwards.
     {
-        http::Form clanForm = user_info->Clan->BasicInfoForm(
-            kx_DataBaseUtils::RequestHash({}, data->SecretKey));
+        http::Form clanForm =
+            user_info->Clan->BasicInfoForm(kx_DataBaseUtils::RequestHash({}, data->SecretKey));
         if (user_info->Clan->ID != -1) {
             if (!parsed->Session.empty()) clanForm.Add("session", parsed->Session);
             auto clanRequest = http::Post(data->GetUrl(URLType::Clans), clanForm);
             co_await http::Await(clanRequest);
             const http::Reply& clanReply = clanRequest->GetReply();
-            if (clanReply.Failed()) core::LogError(clanReply.error);
-            else user_info->Clan->ApplyBasicInfoReply(clanReply.body);
+            if (clanReply.Failed())
+                core::LogError(clanReply.error);
+            else
+                user_info->Clan->ApplyBasicInfoReply(clanReply.body);
         }
     }
     accountui::SetActive(ClanButton, true);
@@ -243,7 +257,8 @@ eng::Task kx_LoginPro::LoginProcess(std::string user, std::string pass, bool fro
         m_welcomeText = core::Format("Welcome <b>{0}</b>", user_info->NickName);
         accountui::SetText(LoginSuccessText, m_welcomeText);
         const Status status = user_info->UserStatus;
-        if (status == Status::Admin || status == Status::Moderator) accountui::SetActive(AdminPanelButon, true);
+        if (status == Status::Admin || status == Status::Moderator)
+            accountui::SetActive(AdminPanelButon, true);
         ChangePanel(3);
     }
     SetRequesting(false);
@@ -262,7 +277,8 @@ void kx_LoginPro::ErrorType(const std::string& error, bool fromGoogle) {
 
 void kx_LoginPro::RegisterPlatformIdentity() {
     const PlatformSignInService& platform = PlatformSignInService::Current();
-    StartTask(PlatformRegisterTask(platform.PlayerId(), platform.DisplayName(), platform.Email()), "PlatformRegister");
+    StartTask(PlatformRegisterTask(platform.PlayerId(), platform.DisplayName(), platform.Email()),
+              "PlatformRegister");
 }
 
 eng::Task kx_LoginPro::PlatformRegisterTask(std::string id, std::string name, std::string email) {
@@ -280,12 +296,17 @@ void kx_LoginPro::PlayAsGuest() {
 }
 
 void kx_LoginPro::Continue() {
-    if (kx_LoginProDataBase* data = kx_LoginProDataBase::Instance()) StartTask(LoadSceneSecuence(data->OnLoginLoadLevel), "Fade");
+    if (kx_LoginProDataBase* data = kx_LoginProDataBase::Instance())
+        StartTask(LoadSceneSecuence(data->OnLoginLoadLevel), "Fade");
 }
 
-void kx_LoginPro::LoadAdminPanel() { StartTask(LoadSceneSecuence("AdminPanel"), "Fade"); }
+void kx_LoginPro::LoadAdminPanel() {
+    StartTask(LoadSceneSecuence("AdminPanel"), "Fade");
+}
 
-void kx_LoginPro::LoadClanMenu() { StartTask(LoadSceneSecuence("ClanMenu"), "Fade"); }
+void kx_LoginPro::LoadClanMenu() {
+    StartTask(LoadSceneSecuence("ClanMenu"), "Fade");
+}
 
 eng::Task kx_LoginPro::LoadSceneSecuence(std::string scene) {
     // One fade at a time: a second press while fading does not load the scene twice.

@@ -72,7 +72,8 @@ public:
     const std::string& CurrentIp() const { return currentIP; }
 
     // Registration and passwords.
-    void SinUp(const std::string& user, const std::string& nick, const std::string& pass, const std::string& email);
+    void SinUp(const std::string& user, const std::string& nick, const std::string& pass,
+               const std::string& email);
     void ChangePassword(const std::string& pass, const std::string& newpass);
     void RequestNewPassword(const std::string& user, const std::string& email);
     void ResetPassword(const std::string& user, const std::string& pass, const std::string& key);

@@ -14,7 +14,9 @@
 
 namespace {
 
-bool Contains(const std::string& body, std::string_view token) { return body.find(token) != std::string::npos; }
+bool Contains(const std::string& body, std::string_view token) {
+    return body.find(token) != std::string::npos;
+}
 
 bool Failed(const http::Reply& reply, std::string_view prefix) {
     if (!reply.Failed()) return false;
@@ -37,8 +39,8 @@ void kx_LoginPro::SinUp(const std::string& user, const std::string& nick, const 
     StartTask(RegisterProcess(user, nick, pass, email, false), "Register");
 }
 
-eng::Task kx_LoginPro::RegisterProcess(std::string user, std::string nick, std::string pass, std::string email,
-                                       bool fromGoogle) {
+eng::Task kx_LoginPro::RegisterProcess(std::string user, std::string nick, std::string pass,
+                                       std::string email, bool fromGoogle) {
     kx_LoginProDataBase* data = kx_LoginProDataBase::Instance();
     if (!data) co_return;
     SetRequesting(true);
@@ -169,8 +171,10 @@ eng::Task kx_LoginPro::ResetPasswordCall(std::string user, std::string pass, std
         } else {
             // The server decides whether the key is right (it alone knows the mailed key).
             core::LogMessage(reply.body);
-            if (!DescribeLoginError(reply.body).code && MentionsKey(reply.body)) SetLogText("Wrong Reset Key.");
-            else ErrorType(reply.body, false);
+            if (!DescribeLoginError(reply.body).code && MentionsKey(reply.body))
+                SetLogText("Wrong Reset Key.");
+            else
+                ErrorType(reply.body, false);
         }
     }
     SetRequesting(false);

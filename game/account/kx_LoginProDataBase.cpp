@@ -1,10 +1,10 @@
 #include "game/account/kx_LoginProDataBase.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <optional>
 #include <cctype>
+#include <cstdlib>
 #include <iterator>
+#include <optional>
 
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
@@ -85,7 +85,9 @@ std::shared_ptr<kx_LoginProDataBase> kx_LoginProDataBase::InstanceShared() {
     return state.record;
 }
 
-kx_LoginProDataBase* kx_LoginProDataBase::Instance() { return InstanceShared().get(); }
+kx_LoginProDataBase* kx_LoginProDataBase::Instance() {
+    return InstanceShared().get();
+}
 
 void kx_LoginProDataBase::SetDeployment(AccountDeployment deployment) {
     SettingsState& state = s_state.Get();

@@ -27,12 +27,18 @@ T* LoadOnce(AssetSlot<T>& slot, const char* name) {
 
 }  // namespace
 
-kx_ShopData* kx_ShopData::Instance() { return LoadOnce(s_shop.Get(), "ShopData"); }
+kx_ShopData* kx_ShopData::Instance() {
+    return LoadOnce(s_shop.Get(), "ShopData");
+}
 
-kx_PlayerSelectorData* kx_PlayerSelectorData::Instance() { return LoadOnce(s_players.Get(), "PlayerSelector"); }
+kx_PlayerSelectorData* kx_PlayerSelectorData::Instance() {
+    return LoadOnce(s_players.Get(), "PlayerSelector");
+}
 
 const kx_PlayerSelectorInfo* kx_PlayerSelectorData::GetPlayer(Team team, int id) const {
-    const std::vector<int>& list = team == Team::Delta ? DeltaPlayers : team == Team::Recon ? ReconPlayers : FFAPlayers;
+    const std::vector<int>& list = team == Team::Delta   ? DeltaPlayers
+                                   : team == Team::Recon ? ReconPlayers
+                                                         : FFAPlayers;
     if (id < 0 || static_cast<size_t>(id) >= list.size()) return nullptr;
     const int index = list[static_cast<size_t>(id)];
     if (index < 0 || static_cast<size_t>(index) >= AllPlayers.size()) return nullptr;

@@ -73,6 +73,8 @@ void kx_SignIn::OnLogin(const LoginUserInfo& info) {
     // The clan line shows only for a clan member (also after another user signed in on this screen).
     const bool member = info.Clan && info.Clan->haveClan();
     accountui::SetText(ClanNameText, member ? info.Clan->Name : std::string());
-    if (eng::Transform* parent = ClanNameText->transform().parent()) parent->gameObject().SetActive(member);
-    else ClanNameText->SetActive(member);
+    if (eng::Transform* parent = ClanNameText->transform().parent())
+        parent->gameObject().SetActive(member);
+    else
+        ClanNameText->SetActive(member);
 }

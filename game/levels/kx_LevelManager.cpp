@@ -27,7 +27,9 @@ kx_LevelManager* kx_LevelManager::Instance() {
     return state.manager.get();
 }
 
-void kx_LevelManager::SetLocalScoreSource(std::function<int()> source) { s_state->localScore = std::move(source); }
+void kx_LevelManager::SetLocalScoreSource(std::function<int()> source) {
+    s_state->localScore = std::move(source);
+}
 
 size_t kx_LevelManager::FirstAbove(int score) const {
     for (size_t i = 0; i < Levels.size(); ++i)

@@ -36,8 +36,10 @@ void AccountAutopilot::Feed(uint64_t frame, double, eng::InputDevice& device) {
                 }
                 break;
             case Action::Release:
-                if (touch) device.TouchEnd(1);
-                else device.MouseButtonUp(0);
+                if (touch)
+                    device.TouchEnd(1);
+                else
+                    device.MouseButtonUp(0);
                 break;
             case Action::Type:
                 device.Type(action.text);
@@ -66,13 +68,15 @@ bool AccountAutopilot::TapAction(const std::string& action, int argument) {
     for (kx_AccountButton* button : m_world.FindObjectsOfType<kx_AccountButton>()) {
         if (button->Action != action || (argument >= 0 && button->Argument != argument)) continue;
         auto* selectable = button->gameObject().GetComponent<eng::Button>();
-        if (!button->gameObject().activeInHierarchy() || (selectable && !selectable->IsInteractable())) continue;
+        if (!button->gameObject().activeInHierarchy() || (selectable && !selectable->IsInteractable()))
+            continue;
         return Tap(eng::Ref<eng::GameObject>(&button->gameObject()), action);
     }
     return false;
 }
 
-bool AccountAutopilot::Fill(const eng::Ref<eng::GameObject>& field, const std::string& text, const std::string& label) {
+bool AccountAutopilot::Fill(const eng::Ref<eng::GameObject>& field, const std::string& text,
+                            const std::string& label) {
     if (!field) return false;
     auto* input = field->GetComponent<eng::InputField>();
     if (!input || input->text() == text) return false;

@@ -9,11 +9,11 @@
 #include "game/account/kx_DataBaseUtils.h"
 #include "game/account/kx_LoginPro.h"
 #include "game/account/kx_LoginProDataBase.h"
+#include "game/core/kx_GameData.h"
 #include "game/levels/kx_LevelManager.h"
 #include "platform/core/Log.h"
-#include "platform/http/Form.h"
-#include "game/core/kx_GameData.h"
 #include "platform/engine/World.h"
+#include "platform/http/Form.h"
 #include "servers/backend/Backend.h"
 #include "servers/backend/Crypto.h"
 #include "servers/backend/Server.h"
@@ -36,7 +36,8 @@ protected:
     }
 
     std::unique_ptr<AccountWorld> Client(AccountContent content = {}) {
-        auto world = std::make_unique<AccountWorld>(backend.BaseUrl(), backend.SecretKey(), std::move(content));
+        auto world =
+            std::make_unique<AccountWorld>(backend.BaseUrl(), backend.SecretKey(), std::move(content));
         world->OpenLogin();
         EXPECT_TRUE(world->WaitIdle());
         return world;
@@ -238,7 +239,8 @@ TEST_F(AccountFlow, BannedAccountAndAddressAreStoppedAtTheGate) {
     // Our address is the banned entry's: the ban shows at once and guest play stays closed.
     EXPECT_FALSE(login->GuestAllowed());
     EXPECT_TRUE(ban->BannedUI->activeSelf());
-    EXPECT_EQ(ban->BannedMessage(), "You has been permanently <b>banned</b> from the game due cheating by erin_nick.");
+    EXPECT_EQ(ban->BannedMessage(),
+              "You has been permanently <b>banned</b> from the game due cheating by erin_nick.");
 
     login->Login("erin", "secret1");
     client->StepUntil([&] { return login->State() == LoginScreenState::Banned; });
@@ -262,7 +264,11 @@ TEST_F(AccountFlow, PeriodicBanCheckSendsABannedPlayerBackToTheSignInScene) {
 
     // The account bans itself through a raw request; the next periodic check sees it.
     http::Form form;
-    form.Add("name", "frank").Add("reason", "test").Add("myIP", "127.0.0.1").Add("mBy", "Admin").Add("type", 1)
+    form.Add("name", "frank")
+        .Add("reason", "test")
+        .Add("myIP", "127.0.0.1")
+        .Add("mBy", "Admin")
+        .Add("type", 1)
         .Add("hash", kx_DataBaseUtils::RequestHash({"frank"}, backend.SecretKey()));
     ASSERT_NE(Call("kx_Ban", form, db).find("success"), std::string::npos);
     EXPECT_TRUE(client->StepUntil([&] { return client->World().ActiveSceneName() == "Login"; }, 64 * 5));
@@ -277,8 +283,12 @@ TEST_F(AccountFlow, ClanMemberSignsInWithTheClanNameAndReportsClanScore) {
         kx_DataBase* db = client->DataBase();
         db->SetClanScore(50);  // no clan yet: nothing is sent
         http::Form form;
-        form.Add("type", 3).Add("hash", db->GetUserToken()).Add("clanID", "Wolves").Add("desc", "pack")
-            .Add("userID", db->LocalUser->ID).Add("settings", "1,1,");
+        form.Add("type", 3)
+            .Add("hash", db->GetUserToken())
+            .Add("clanID", "Wolves")
+            .Add("desc", "pack")
+            .Add("userID", db->LocalUser->ID)
+            .Add("settings", "1,1,");
         ASSERT_NE(Call("kx_Clan", form, db).find("done"), std::string::npos);
     }
     auto client = Client();
@@ -290,14 +300,19 @@ TEST_F(AccountFlow, ClanMemberSignsInWithTheClanNameAndReportsClanScore) {
     EXPECT_EQ(db->LocalUser->Clan->Members[0].Role, ClanMemberRole::Leader);
     EXPECT_EQ(kx_GameData::Instance()->RolePrefix(), " [Wolves]");
     db->SetClanScore(75);
-    EXPECT_TRUE(client->StepUntil([&] { return client->World().CaptureLog().Contains("Clan Score update"); }));
+    EXPECT_TRUE(
+        client->StepUntil([&] { return client->World().CaptureLog().Contains("Clan Score update"); }));
 
     // Another member of another clan signs in on the same device: the cached tag is not theirs.
     ASSERT_EQ(Register(*client, "hank", "secret1"), "Register success!");
     ASSERT_EQ(SignIn(*client, "hank", "secret1"), "Sign In success!");
     http::Form form;
-    form.Add("type", 3).Add("hash", db->GetUserToken()).Add("clanID", "Bears").Add("desc", "den")
-        .Add("userID", db->LocalUser->ID).Add("settings", "1,1,");
+    form.Add("type", 3)
+        .Add("hash", db->GetUserToken())
+        .Add("clanID", "Bears")
+        .Add("desc", "den")
+        .Add("userID", db->LocalUser->ID)
+        .Add("settings", "1,1,");
     ASSERT_NE(Call("kx_Clan", form, db).find("done"), std::string::npos);
     ASSERT_EQ(SignIn(*client, "hank", "secret1"), "Sign In success!");
     EXPECT_EQ(kx_GameData::Instance()->RolePrefix(), " [Bears]");
@@ -349,7 +364,8 @@ TEST_F(VerifiedAccountFlow, UnverifiedAccountIsSentToTheNotActivePanel) {
     auto client = Client({.settings = R"("RequiredEmailVerification": true)"});
     EXPECT_EQ(Register(*client, "jack", "secret1", "jack@example.org"), "Register success!");
     EXPECT_NE(kxtest::ReadOutbox(backend.OutboxDir()).find("jack@example.org"), std::string::npos);
-    EXPECT_EQ(SignIn(*client, "jack", "secret1"), "Your account is not active yet, verify your email to active.");
+    EXPECT_EQ(SignIn(*client, "jack", "secret1"),
+              "Your account is not active yet, verify your email to active.");
     EXPECT_EQ(client->Login()->ActivePanel(), 2);
     EXPECT_FALSE(client->Login()->isLogin);
 }

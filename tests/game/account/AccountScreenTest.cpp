@@ -27,9 +27,10 @@ public:
         m_server.Get("/kx_Init.php", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("127.0.0.1|1.0", "text/plain");
         });
-        m_server.Post("/kx_Login.php", [reply = std::move(loginReply)](const httplib::Request&, httplib::Response& res) {
-            res.set_content(reply, "text/plain");
-        });
+        m_server.Post("/kx_Login.php",
+                      [reply = std::move(loginReply)](const httplib::Request&, httplib::Response& res) {
+                          res.set_content(reply, "text/plain");
+                      });
         m_server.Post("/kx_BanList.php", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("empty", "text/plain");
         });
@@ -60,9 +61,9 @@ std::string ReadAll(const std::filesystem::path& path) {
 
 TEST(AccountScreen, UnreadableSuccessReplyStopsTheSignInWithAClearMessage) {
     const std::pair<const char*, const char*> cases[] = {
-        {"success|a|b|1|2", "fields"},                                      // too few fields
-        {"success|a|b|1|2|3|4|0|x|f|5|ip|-1||", "field 8"},                  // account ID not a number
-        {"success|a|b|1|2|3|4|0|9|f|5|ip|-1|3,z,|", "invitations"},          // a bad invitation piece
+        {"success|a|b|1|2", "fields"},                               // too few fields
+        {"success|a|b|1|2|3|4|0|x|f|5|ip|-1||", "field 8"},          // account ID not a number
+        {"success|a|b|1|2|3|4|0|9|f|5|ip|-1|3,z,|", "invitations"},  // a bad invitation piece
     };
     for (auto [reply, logged] : cases) {
         FakeBackend fake(reply);
@@ -73,7 +74,8 @@ TEST(AccountScreen, UnreadableSuccessReplyStopsTheSignInWithAClearMessage) {
         world.Login()->Login("a", "pw");
         world.StepFrames(1);
         ASSERT_TRUE(world.StepUntil([&] { return !world.Login()->isRequesting; }));
-        EXPECT_EQ(world.Login()->LogTextValue(), "Sign in failed: the server sent an unreadable reply") << reply;
+        EXPECT_EQ(world.Login()->LogTextValue(), "Sign in failed: the server sent an unreadable reply")
+            << reply;
         EXPECT_FALSE(world.Login()->isLogin) << reply;
         EXPECT_FALSE(world.DataBase()->isLogged) << reply;
         EXPECT_TRUE(world.World().CaptureLog().Contains(logged)) << reply;
@@ -128,7 +130,8 @@ TEST(AccountScreen, IpBanWithTwoEntriesShowsTheLaterReason) {
     ASSERT_TRUE(world.WaitIdle());
     world.Login()->currentIP = "5.6.7.8";
     kx_BanSystem* ban = world.Ban();
-    ban->BanList = {{"a", "first", "5.6.7.8", "x"}, {"b", "other", "9.9.9.9", "y"}, {"c", "second", "5.6.7.8", "z"}};
+    ban->BanList = {
+        {"a", "first", "5.6.7.8", "x"}, {"b", "other", "9.9.9.9", "y"}, {"c", "second", "5.6.7.8", "z"}};
     ban->CheckBan();
     EXPECT_EQ(ban->BannedMessage(), "You has been permanently <b>banned</b> from the game due second by z.");
     EXPECT_FALSE(world.Login()->GuestAllowed());
@@ -169,16 +172,19 @@ TEST(AccountScreen, RegistrationChecksStopAtTheFirstFailure) {
         {"user", "nick", "not-mail", "secret", "secret", "The given email is not a email format."},
         {"user", "nick", "a@b.co", "four", "four", "your password must be at least <b>5</b> characters"},
         {"user", "nick", "a@b.co", "secret", "secreT", "Passwords doesn't match."},
-        {"us", "nick", "a@b.co", "secret", "secret", "Login name need have at least 3 or more characters length."},
+        {"us", "nick", "a@b.co", "secret", "secret",
+         "Login name need have at least 3 or more characters length."},
         {"us-er", "nick", "a@b.co", "secret", "secret", "Login Name contain not allowed characters."},
         {"user", "ni.ck", "a@b.co", "secret", "secret", "Nick Name contain not allowed characters."},
-        {"user", "MyBadWordNick", "a@b.co", "secret", "secret", "Your nick name is or contain an word that is not allowed."},
+        {"user", "MyBadWordNick", "a@b.co", "secret", "secret",
+         "Your nick name is or contain an word that is not allowed."},
         {"user", "user", "a@b.co", "secret", "secret", "Nick name can't be same as Login Name."},
-        {"user", "User", "a@b.co", "fiveC", "fiveC", ""},   // case differs; exactly the minimum
+        {"user", "User", "a@b.co", "fiveC", "fiveC", ""},       // case differs; exactly the minimum
         {"user", "my_nick", "a@b.co", "secret", "secret", ""},  // nicks may hold an underscore
     };
     for (const Case& c : cases)
-        EXPECT_EQ(form.Validate(c.login, c.nick, c.email, c.pass, c.repeat), c.message) << c.login << "/" << c.nick;
+        EXPECT_EQ(form.Validate(c.login, c.nick, c.email, c.pass, c.repeat), c.message)
+            << c.login << "/" << c.nick;
 }
 
 TEST(AccountScreen, WithoutEmailVerificationAnyEmailIsAccepted) {

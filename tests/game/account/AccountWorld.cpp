@@ -112,7 +112,9 @@ AccountWorld::~AccountWorld() {
     if (!m_root.empty()) std::filesystem::remove_all(m_root, ec);
 }
 
-void AccountWorld::OpenLogin() { m_world->LoadSceneNow("Login"); }
+void AccountWorld::OpenLogin() {
+    m_world->LoadSceneNow("Login");
+}
 
 bool AccountWorld::StepUntil(const std::function<bool()>& pred, int maxFrames) {
     for (int i = 0; i < maxFrames; ++i) {
@@ -127,9 +129,15 @@ void AccountWorld::StepFrames(int frames) {
     for (int i = 0; i < frames; ++i) m_world->Step(1.0 / 64);
 }
 
-kx_LoginPro* AccountWorld::Login() { return kx_LoginPro::Instance(); }
-kx_DataBase* AccountWorld::DataBase() { return kx_DataBase::Instance(); }
-kx_BanSystem* AccountWorld::Ban() { return m_world->FindObjectOfType<kx_BanSystem>(true); }
+kx_LoginPro* AccountWorld::Login() {
+    return kx_LoginPro::Instance();
+}
+kx_DataBase* AccountWorld::DataBase() {
+    return kx_DataBase::Instance();
+}
+kx_BanSystem* AccountWorld::Ban() {
+    return m_world->FindObjectOfType<kx_BanSystem>(true);
+}
 
 bool AccountWorld::WaitIdle() {
     return StepUntil([this] {
@@ -143,7 +151,8 @@ bool AccountWorld::WaitIdle() {
 std::string ReadOutbox(const std::string& outboxDir) {
     std::vector<std::filesystem::path> files;
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(outboxDir, ec)) files.push_back(entry.path());
+    for (const auto& entry : std::filesystem::directory_iterator(outboxDir, ec))
+        files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     std::string all;
     for (const auto& file : files) {

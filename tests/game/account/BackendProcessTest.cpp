@@ -28,8 +28,8 @@ public:
         if (m_pid == 0) {
             ::dup2(out[1], STDOUT_FILENO);
             ::close(out[0]);
-            ::execl(KX_BINARY, KX_BINARY, "backend", "--port", "0", "--data", dir.c_str(), "--config", config.c_str(),
-                    static_cast<char*>(nullptr));
+            ::execl(KX_BINARY, KX_BINARY, "backend", "--port", "0", "--data", dir.c_str(), "--config",
+                    config.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(out[1]);

@@ -18,19 +18,19 @@
 #include "game/account/kx_ShopItemData.h"
 #include "game/account/kx_ShopUserData.h"
 #include "game/account/kx_SignIn.h"
-#include "platform/engine/Credentials.h"
-#include "platform/engine/Scheduler.h"
-#include "platform/engine/Settings.h"
-#include "platform/engine/ui/InputField.h"
-#include "platform/engine/ui/Selectable.h"
 #include "game/core/CoreComponents.h"
 #include "game/core/kx_GameData.h"
 #include "game/levels/kx_LevelManager.h"
 #include "platform/engine/ContentPaths.h"
+#include "platform/engine/Credentials.h"
 #include "platform/engine/Registry.h"
 #include "platform/engine/SceneLoader.h"
+#include "platform/engine/Scheduler.h"
+#include "platform/engine/Settings.h"
 #include "platform/engine/input/Input.h"
+#include "platform/engine/ui/InputField.h"
 #include "platform/engine/ui/RegisterUi.h"
+#include "platform/engine/ui/Selectable.h"
 #include "servers/backend/Config.h"
 #include "servers/backend/Server.h"
 #include "tests/support/BackendFixture.h"
@@ -89,7 +89,8 @@ protected:
         eng::Input::Of(world).SetDriver(std::move(driver));
         Run run;
         EXPECT_TRUE(world.LoadSceneNow(world.GetSceneSource()->NameOfIndex(0)));
-        for (int frame = 0; frame < 6000 && world.ActiveSceneName() != "MainMenu" && !autopilot.Stuck(); ++frame) {
+        for (int frame = 0; frame < 6000 && world.ActiveSceneName() != "MainMenu" && !autopilot.Stuck();
+             ++frame) {
             world.Step(1.0 / 60);
             std::this_thread::sleep_for(std::chrono::microseconds(300));
         }
