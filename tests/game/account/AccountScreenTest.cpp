@@ -7,6 +7,7 @@
 #include <sstream>
 #include <thread>
 
+#include "game/account/PlatformSignIn.h"
 #include "game/account/kx_AccountForms.h"
 #include "game/account/kx_BanSystem.h"
 #include "game/account/kx_DataBase.h"
@@ -23,9 +24,9 @@ namespace {
 // A server that answers every script with fixed texts.
 class FakeBackend {
 public:
-    explicit FakeBackend(std::string loginReply) {
-        m_server.Get("/kx_Init.php", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("127.0.0.1|1.0", "text/plain");
+    explicit FakeBackend(std::string loginReply, std::string initReply = "127.0.0.1|1.0") {
+        m_server.Get("/kx_Init.php", [initReply](const httplib::Request&, httplib::Response& res) {
+            res.set_content(initReply, "text/plain");
         });
         m_server.Post("/kx_Login.php",
                       [reply = std::move(loginReply)](const httplib::Request&, httplib::Response& res) {
@@ -213,4 +214,28 @@ TEST(AccountScreen, PasswordChangeChecksIgnoreTheMinimumLength) {
     };
     for (auto [current, next, repeat, message] : cases)
         EXPECT_EQ(kx_ChangePassword::Validate(current, next, repeat), message);
+}
+
+// The version is compared exactly; a reply without a version leaves manual sign-in only.
+TEST(AccountScreen, StartUpReplyDecidesBetweenOutdatedAndPlatformSignIn) {
+    struct Case {
+        const char* init;
+        bool outdated;
+        int platformAttempts;
+    };
+    const Case cases[] = {
+        {"10.0.0.7|1.0", false, 1},
+        {"10.0.0.7|1.0 ", true, 0},
+        {"10.0.0.7|1.0A", true, 0},
+        {"10.0.0.7", false, 0},
+    };
+    for (const Case& c : cases) {
+        FakeBackend fake("2", c.init);
+        AccountWorld world(fake.Url(), "key");
+        world.OpenLogin();
+        ASSERT_TRUE(world.WaitIdle()) << c.init;
+        EXPECT_EQ(world.Login()->IsOutdated(), c.outdated) << c.init;
+        EXPECT_EQ(PlatformSignInService::Current().Authentications(), c.platformAttempts) << c.init;
+        EXPECT_EQ(world.Login()->CurrentIp(), "10.0.0.7") << c.init;
+    }
 }
