@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <deque>
 #include <mutex>
 #include <unordered_map>
@@ -34,14 +35,21 @@ struct Transfer {
     std::string postBody;  // libcurl reads it in place, so it lives as long as the transfer
     std::string response;
     std::string statusLine;
+    size_t maxReplyBytes = 0;
+    bool tooLarge = false;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     bool attached = false;
 };
 
 size_t WriteBody(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
-    transfer->response.append(data, size * count);
-    return size * count;
+    const size_t bytes = size * count;
+    if (bytes > transfer->maxReplyBytes - std::min(transfer->maxReplyBytes, transfer->response.size())) {
+        transfer->tooLarge = true;
+        return 0;  // libcurl ends the transfer with a write error
+    }
+    transfer->response.append(data, bytes);
+    return bytes;
 }
 
 // Keeps the last status line ("HTTP/1.1 404 Not Found"): after redirects, the final one.
@@ -131,6 +139,7 @@ std::shared_ptr<Request> Client::Impl::Start(Method method, std::string_view url
     CURL* easy = transfer->easy.get();
     transfer->request = request;
     transfer->postBody = std::move(body);
+    transfer->maxReplyBytes = options.maxReplyBytes;
     curl_easy_setopt(easy, CURLOPT_URL, request->Url().c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -179,7 +188,11 @@ Reply Client::Impl::Finish(Transfer& transfer, CURLcode result) {
     curl_easy_getinfo(transfer.easy.get(), CURLINFO_RESPONSE_CODE, &status);
     reply.status = status;
     reply.body = std::move(transfer.response);
-    if (result != CURLE_OK) {
+    if (transfer.tooLarge) {
+        reply.networkError = true;
+        reply.body.clear();
+        reply.error = "Reply larger than " + std::to_string(options.maxReplyBytes) + " bytes";
+    } else if (result != CURLE_OK) {
         reply.networkError = true;
         reply.error =
             transfer.errorBuffer[0] ? std::string(transfer.errorBuffer) : curl_easy_strerror(result);

@@ -22,6 +22,9 @@ struct ClientOptions {
     long lowSpeedSeconds = 60;
     // Redirects are followed up to this count (0: not at all).
     long maxRedirects = 8;
+    // A reply body beyond this many bytes fails the transfer as a network error instead of
+    // growing without end (the game's replies are a few kilobytes).
+    size_t maxReplyBytes = 16 * 1024 * 1024;
     std::string userAgent = "kx";
 };
 

@@ -179,6 +179,19 @@ TEST(HttpClient, RefusedConnectionIsANetworkError) {
     EXPECT_FALSE(reply.error.empty());
 }
 
+TEST(HttpClient, ReplyBeyondTheSizeBoundIsANetworkError) {
+    TestServer server;
+    http::ClientOptions options;
+    options.maxReplyBytes = 4;  // "IP|1.0" is six bytes
+    http::Client client(options);
+    auto request = client.Get(server.Url("/hello"));
+    ASSERT_TRUE(PollUntil(client, [&] { return request->Done(); }));
+    const http::Reply& reply = request->GetReply();
+    EXPECT_TRUE(reply.networkError);
+    EXPECT_EQ(reply.body, "");
+    EXPECT_EQ(reply.error, "Reply larger than 4 bytes");
+}
+
 TEST(HttpClient, MalformedUrlFailsAsNetworkErrorOnPoll) {
     http::Client client;
     auto request = client.Get("kx_Login.php");
