@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 #include "platform/core/Log.h"
@@ -38,6 +39,11 @@ const SettingsFile::Value* SettingsFile::Find(const std::string& key) const {
 }
 
 void SettingsFile::Set(const std::string& key, Value value) {
+    // JSON has no NaN or infinity: written out, it would make the whole file unreadable.
+    if (const float* f = std::get_if<float>(&value); f && !std::isfinite(*f)) {
+        core::LogWarning("The " + m_what + " value '" + key + "' is not a finite number; not stored");
+        return;
+    }
     m_values[key] = std::move(value);
     m_dirty = true;
 }

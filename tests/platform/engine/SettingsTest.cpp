@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <limits>
+
 #include "platform/engine/Application.h"
 #include "platform/engine/Credentials.h"
 #include "platform/engine/Settings.h"
@@ -50,6 +52,28 @@ TEST_F(Stores, WorldsWithoutDataDirectoryKeepSettingsInMemoryOnly) {
     EXPECT_TRUE(Settings::Of(a).Save());
     EXPECT_FALSE(Settings::Of(b).HasKey("x"));
     EXPECT_FALSE(std::filesystem::exists(root / "data" / "settings.json"));
+}
+
+TEST_F(Stores, NonFiniteFloatIsRefusedAndTheFileStaysReadable) {
+    {
+        World world(Options(nullptr));
+        WorldScope scope(world);
+        auto& log = world.CaptureLog();
+        PlayerPrefs::SetInt("kills", 12);
+        PlayerPrefs::SetFloat("sensitivity", 2.5f);
+        PlayerPrefs::SetFloat("sensitivity", std::numeric_limits<float>::quiet_NaN());
+        PlayerPrefs::SetFloat("volume", std::numeric_limits<float>::infinity());
+        EXPECT_EQ(log.Count(core::LogLevel::Warning), 2u);
+        EXPECT_EQ(PlayerPrefs::GetFloat("sensitivity"), 2.5f);
+        EXPECT_FALSE(PlayerPrefs::HasKey("volume"));
+        EXPECT_TRUE(PlayerPrefs::Save());
+    }
+    World world(Options(nullptr));
+    WorldScope scope(world);
+    auto& log = world.CaptureLog();
+    EXPECT_EQ(PlayerPrefs::GetInt("kills"), 12);
+    EXPECT_EQ(PlayerPrefs::GetFloat("sensitivity"), 2.5f);
+    EXPECT_EQ(log.Count(core::LogLevel::Warning), 0u);
 }
 
 TEST_F(Stores, CorruptSettingsFileIsMovedAsideWithAWarning) {
