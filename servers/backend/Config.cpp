@@ -73,21 +73,38 @@ bool ParseBool(const std::string& text, bool& out) {
     return true;
 }
 
-std::vector<int64_t> ReadPrices(const fs::path& file, const char* listKey) {
-    std::vector<int64_t> prices;
+// A catalogue entry whose price is not a whole number fails the whole list: a guessed price
+// would sell the item at the wrong cost.
+bool ReadPrices(const fs::path& file, const char* listKey, std::vector<int64_t>& prices, std::string& error) {
     std::ifstream in(file);
-    if (!in) return prices;
+    if (!in) return true;
     const json j = json::parse(in, nullptr, false);
-    if (j.is_discarded() || !j.contains(listKey) || !j.at(listKey).is_array()) return prices;
-    for (const auto& entry : j.at(listKey)) prices.push_back(entry.value("Price", int64_t{0}));
-    return prices;
+    if (j.is_discarded() || !j.is_object() || !j.contains(listKey) || !j.at(listKey).is_array()) return true;
+    std::vector<int64_t> read;
+    for (const auto& entry : j.at(listKey)) {
+        if (!entry.is_object()) {
+            error = file.string() + ": an entry of " + listKey + " is not an object";
+            return false;
+        }
+        const auto price = entry.find("Price");
+        if (price == entry.end()) {
+            read.push_back(0);
+        } else if (price->is_number_integer()) {
+            read.push_back(price->get<int64_t>());
+        } else {
+            error = file.string() + ": a Price in " + listKey + " is not a whole number";
+            return false;
+        }
+    }
+    prices = std::move(read);
+    return true;
 }
 
 std::string ReadText(const fs::path& file, const char* key) {
     std::ifstream in(file);
     if (!in) return {};
     const json j = json::parse(in, nullptr, false);
-    if (j.is_discarded() || !j.contains(key) || !j.at(key).is_string()) return {};
+    if (j.is_discarded() || !j.is_object() || !j.contains(key) || !j.at(key).is_string()) return {};
     return j.at(key).get<std::string>();
 }
 
@@ -204,6 +221,10 @@ bool ApplyEnvironment(Config& config, const EnvLookup& env, std::string& error) 
     text("KX_BACKEND_ACCESS_LOG", config.accessLog);
     int64_t port = config.port;
     if (!number("KX_BACKEND_PORT", port)) return false;
+    if (port < 0 || port > 65535) {
+        error = "KX_BACKEND_PORT must be 0..65535";
+        return false;
+    }
     config.port = static_cast<int>(port);
     if (!number("KX_BACKEND_INITIAL_COINS", config.initialCoins)) return false;
     if (!number("KX_BACKEND_CLAN_PRICE", config.clanPrice)) return false;
@@ -291,8 +312,9 @@ bool ResolveConfig(Config& config, std::string& error) {
     // The shop's prices and the reported version mirror the game's own catalogues.
     const fs::path assets = fs::path(config.contentDir) / "assets";
     if (config.prices.weapons.empty() && config.prices.skins.empty()) {
-        config.prices.weapons = ReadPrices(assets / "GameData.json", "AllWeapons");
-        config.prices.skins = ReadPrices(assets / "PlayerSelector.json", "AllPlayers");
+        if (!ReadPrices(assets / "GameData.json", "AllWeapons", config.prices.weapons, error) ||
+            !ReadPrices(assets / "PlayerSelector.json", "AllPlayers", config.prices.skins, error))
+            return false;
     }
     if (config.gameVersion.empty()) config.gameVersion = ReadText(assets / "GameData.json", "GameVersion");
     if (config.gameVersion.empty()) config.gameVersion = "1.0";

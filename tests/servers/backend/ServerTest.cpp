@@ -172,6 +172,11 @@ TEST(ConfigTest, FileThenEnvironmentAndAGeneratedKey) {
         return std::nullopt;
     };
     EXPECT_FALSE(backend::ApplyEnvironment(config, badEnv, error));
+    auto farPort = [](const std::string& name) -> std::optional<std::string> {
+        if (name == "KX_BACKEND_PORT") return "4294967376";  // 80 once narrowed to 32 bits
+        return std::nullopt;
+    };
+    EXPECT_FALSE(backend::ApplyEnvironment(config, farPort, error));
 
     {
         std::ofstream out(path);
@@ -220,6 +225,17 @@ TEST(ConfigTest, PricesAndVersionMirrorTheContentUnlessConfigured) {
     EXPECT_EQ(own.gameVersion, "9.9");
     EXPECT_EQ(own.prices.weapons, (std::vector<int64_t>{0, 1}));
     EXPECT_TRUE(own.prices.skins.empty());
+
+    // A catalogue with a malformed entry is a clear configuration error, not a crash.
+    for (const char* list : {R"({"AllWeapons": [{"Price": "cheap"}]})", R"({"AllWeapons": [7]})"}) {
+        SCOPED_TRACE(list);
+        std::ofstream(assets + "/GameData.json") << list;
+        backend::Config bad;
+        bad.dataDir = config.dataDir;
+        bad.contentDir = config.contentDir;
+        EXPECT_FALSE(backend::ResolveConfig(bad, error));
+        EXPECT_NE(error.find("GameData.json"), std::string::npos) << error;
+    }
 }
 
 }  // namespace
