@@ -33,7 +33,8 @@ public:
     ~AccessLog() {
         if (m_file) std::fclose(m_file);
     }
-    bool Ok() const { return m_stream != nullptr || m_disabled; }
+    // False when a log file was asked for and cannot be opened.
+    bool Ok(const std::string& target) const { return target.empty() || m_stream != nullptr; }
     void Write(const std::string& addr, const std::string& method, const std::string& path, int status,
                size_t bytes, long long ms) {
         if (!m_stream) return;
@@ -46,7 +47,6 @@ public:
 private:
     std::FILE* m_stream = nullptr;
     std::FILE* m_file = nullptr;
-    bool m_disabled = false;
     std::mutex m_mutex;
 };
 
@@ -120,6 +120,11 @@ bool Server::Start(const Config& input) {
         s.http = std::make_unique<PlainServer>();
     }
     s.accessLog = std::make_unique<AccessLog>(s.config.accessLog);
+    if (!s.accessLog->Ok(s.config.accessLog)) {
+        s.error = "cannot open the access log " + s.config.accessLog;
+        s.http.reset();
+        return false;
+    }
     const int threads = s.config.threads;
     s.http->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
     s.http->set_payload_max_length(s.config.maxBody);

@@ -119,6 +119,11 @@ TEST(ServerTest, RefusesToListenBeyondLoopbackWithoutTls) {
     open.listen = "0.0.0.0";
     EXPECT_FALSE(fixture.Start(open));
     EXPECT_NE(fixture.Error().find("allow-insecure-public"), std::string::npos);
+
+    backend::Config unlogged = fixture.DefaultConfig();
+    unlogged.accessLog = fixture.DataDir() + "/no/such/dir/access.log";
+    EXPECT_FALSE(fixture.Start(unlogged));
+    EXPECT_NE(fixture.Error().find("access log"), std::string::npos) << fixture.Error();
 }
 
 TEST(ServerTest, ServesHttpsWithACertificate) {
