@@ -399,7 +399,7 @@ void RoomService::Impl::OnCreateRoom(ServiceConnection& c, const Message& m) {
     roomsByName[name] = room.get();
     rooms.push_back(std::move(room));
     roomListDirty = true;
-    EnterRoom(c, ref);
+    EnterRoom(c, ref, Op::CreateRoom);
 }
 
 void RoomService::Impl::OnJoinRoom(ServiceConnection& c, const Message& m) {
@@ -426,7 +426,7 @@ void RoomService::Impl::OnJoinRoom(ServiceConnection& c, const Message& m) {
         Fail(c, Op::JoinRoom, OperationError::RoomFull);
         return;
     }
-    EnterRoom(c, room);
+    EnterRoom(c, room, Op::JoinRoom);
 }
 
 void RoomService::Impl::OnJoinRandom(ServiceConnection& c, const Message& m) {
@@ -445,7 +445,7 @@ void RoomService::Impl::OnJoinRandom(ServiceConnection& c, const Message& m) {
             matches = have ? *have == expected->ValueAt(i) : expected->ValueAt(i).IsNil();
         }
         if (matches) {
-            EnterRoom(c, *room);
+            EnterRoom(c, *room, Op::JoinRandomRoom);
             return;
         }
     }
@@ -481,28 +481,56 @@ Table RoomService::Impl::PlayerTable(const ServiceRoom& room, const ServiceMembe
     return t;
 }
 
-void RoomService::Impl::EnterRoom(ServiceConnection& c, ServiceRoom& room) {
-    if (c.inLobby) {
-        c.inLobby = false;
-        lobby.erase(c.id);
-    }
+std::vector<Value> RoomService::Impl::JoinState(const ServiceRoom& room, int32_t joiner,
+                                                int32_t master) const {
+    Array players;
+    for (const ServiceMember& m : room.members) players.emplace_back(PlayerTable(room, m));
+    return {room.name,
+            joiner,
+            master,
+            room.maxPlayers,
+            room.isOpen,
+            room.isVisible,
+            room.cleanupOnLeave,
+            room.properties,
+            std::move(players),
+            ToArray(room.lobbyKeys),
+            ToArray(room.fixedKeys),
+            now};
+}
+
+bool RoomService::Impl::JoinStateFits(const ServiceRoom& room) const {
+    return EncodeMessage(Ev::JoinedRoom, JoinState(room, room.nextActor, room.master), settings.limits)
+        .has_value();
+}
+
+void RoomService::Impl::EnterRoom(ServiceConnection& c, ServiceRoom& room, Op op) {
     ServiceMember member;
-    member.actor = room.nextActor++;
+    member.actor = room.nextActor;
     member.connection = c.id;
     member.nickname = c.nickname;
     member.userId = c.userId;
     room.members.push_back(member);  // actors only grow, so the list stays sorted
+    const int32_t master = room.master == 0 ? member.actor : room.master;
+    auto joined = EncodeMessage(Ev::JoinedRoom, JoinState(room, member.actor, master), settings.limits);
+    if (!joined) {
+        // Nobody has heard of this member yet: taking it back leaves no trace.
+        room.members.pop_back();
+        if (room.members.empty()) RemoveRoom(room);
+        Fail(c, op, OperationError::RoomFull);
+        return;
+    }
+    if (c.inLobby) {
+        c.inLobby = false;
+        lobby.erase(c.id);
+    }
+    ++room.nextActor;
+    room.master = master;
     c.room = &room;
     c.actor = member.actor;
-    if (room.master == 0) room.master = member.actor;
     roomListDirty = true;
 
-    Array players;
-    for (const ServiceMember& m : room.members) players.emplace_back(PlayerTable(room, m));
-    Send(c.id, Ev::JoinedRoom,
-         {room.name, member.actor, room.master, room.maxPlayers, room.isOpen, room.isVisible,
-          room.cleanupOnLeave, room.properties, std::move(players), ToArray(room.lobbyKeys),
-          ToArray(room.fixedKeys), now});
+    Send(c.id, FindMessageSpec(Direction::ToClient, static_cast<uint8_t>(Ev::JoinedRoom))->channel, *joined);
     for (const CacheEntry& e : room.cache) Send(c.id, Channel::Reliable, e.bytes);
     Broadcast(room, Ev::PlayerJoined, {PlayerTable(room, room.members.back())}, member.actor);
 }
@@ -535,20 +563,31 @@ void RoomService::Impl::RemoveRoom(ServiceRoom& room) {
 }
 
 Value RoomService::Impl::RoomListValue() const {
+    // The list travels as one message: the rooms past what it can hold are left out, so that
+    // many rooms or large published properties never cost the lobby its whole list.
+    const ArgSpec& spec = FindMessageSpec(Direction::ToClient, static_cast<uint8_t>(Ev::RoomList))->args[0];
+    const size_t maxRooms = std::min<size_t>(spec.maxLength, settings.limits.maxCount);
+    constexpr size_t kEnvelopeBytes = 64;  // message code, argument tags and the list's count
+    size_t bytes = kEnvelopeBytes;
     Array list;
     for (const auto& room : rooms) {
+        if (list.size() >= maxRooms) break;
         if (!room->isVisible) continue;
         Table published;
         for (const std::string& k : room->lobbyKeys) {
             if (const Value* v = room->properties.Find(k)) published.Set(k, *v);
         }
-        list.emplace_back(Table{{key::kRoomName, room->name},
-                                {key::kPlayerCount, static_cast<int32_t>(room->members.size())},
-                                {key::kMaxPlayers, static_cast<int32_t>(room->maxPlayers)},
-                                {key::kIsOpen, room->isOpen},
-                                {key::kIsVisible, room->isVisible},
-                                {key::kHasPassword, room->HasPassword()},
-                                {key::kProperties, std::move(published)}});
+        Value entry(Table{{key::kRoomName, room->name},
+                          {key::kPlayerCount, static_cast<int32_t>(room->members.size())},
+                          {key::kMaxPlayers, static_cast<int32_t>(room->maxPlayers)},
+                          {key::kIsOpen, room->isOpen},
+                          {key::kIsVisible, room->isVisible},
+                          {key::kHasPassword, room->HasPassword()},
+                          {key::kProperties, std::move(published)}});
+        const auto encoded = EncodeToBytes(entry, settings.limits);
+        if (!encoded || bytes + encoded->size() > kMaxMessageBytes) continue;
+        bytes += encoded->size();
+        list.push_back(std::move(entry));
     }
     return Value(std::move(list));
 }

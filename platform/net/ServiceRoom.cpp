@@ -57,7 +57,13 @@ void RoomService::Impl::OnSetRoomProperties(ServiceConnection& c, ServiceRoom& r
         refuse(RefuseReason::ExpectedValueMismatch);
         return;
     }
+    Table before = room.properties;
     room.properties.Merge(changes);
+    if (!JoinStateFits(room)) {
+        room.properties = std::move(before);
+        refuse(RefuseReason::TooLarge);
+        return;
+    }
     if (touchesLobby) roomListDirty = true;
     Broadcast(room, Ev::RoomPropertiesChanged, {c.actor, writeId, changes});
 }
@@ -85,7 +91,13 @@ void RoomService::Impl::OnSetPlayerProperties(ServiceConnection& c, ServiceRoom&
         refuse(RefuseReason::ExpectedValueMismatch);
         return;
     }
+    Table before = member->properties;
     member->properties.Merge(changes);
+    if (!JoinStateFits(room)) {
+        member->properties = std::move(before);
+        refuse(RefuseReason::TooLarge);
+        return;
+    }
     Broadcast(room, Ev::PlayerPropertiesChanged, {c.actor, writeId, actor, changes});
 }
 

@@ -112,7 +112,12 @@ struct RoomService::Impl {
     void OnJoinRandom(ServiceConnection& c, const Message& m);
     void OnFindFriends(ServiceConnection& c, const Message& m);
     void Fail(ServiceConnection& c, Op op, OperationError error);
-    void EnterRoom(ServiceConnection& c, ServiceRoom& room);
+    // Adds c to the room; when the join state cannot be sent (it outgrew a message), the join
+    // fails as `op` with RoomFull and a room made for it goes again.
+    void EnterRoom(ServiceConnection& c, ServiceRoom& room, Op op);
+    std::vector<Value> JoinState(const ServiceRoom& room, int32_t joiner, int32_t master) const;
+    // Whether a joiner could still be sent the room's state.
+    bool JoinStateFits(const ServiceRoom& room) const;
     void LeaveRoom(ServiceConnection& c, bool notifyLeaver);
     void RemoveRoom(ServiceRoom& room);
     void SendRoomList(ConnectionId to);

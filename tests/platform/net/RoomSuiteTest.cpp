@@ -150,6 +150,25 @@ TEST_P(RoomSuite, LobbyListsRoomsInOrderWithThePublishedSubsetAndNoPassword) {
     }));
 }
 
+TEST_P(RoomSuite, LobbyListLeavesOutTheRoomsAMessageCannotHold) {
+    // Five rooms publishing about 240 kB each: together more than one message holds.
+    RoomOptions heavy;
+    for (int k = 0; k < 60; ++k) {
+        heavy.customProperties.Set("p" + std::to_string(k), std::string(4000, 'z'));
+        heavy.lobbyProperties.push_back("p" + std::to_string(k));
+    }
+    for (int r = 0; r < 5; ++r) InNewRoom("host" + std::to_string(r), "heavy" + std::to_string(r), heavy);
+
+    Peer& browser = Connected("browser");
+    browser.client.JoinLobby();
+    ASSERT_TRUE(RunUntil([&] { return browser.events.roomListUpdates > 0; }));
+    const auto& rooms = browser.client.RoomList();
+    ASSERT_FALSE(rooms.empty());
+    EXPECT_LT(rooms.size(), 5u);
+    EXPECT_EQ(rooms[0].name, "heavy0");
+    EXPECT_EQ(rooms[0].properties.Size(), 60u);
+}
+
 TEST_P(RoomSuite, PasswordIsCheckedByTheServiceAndRandomJoinAvoidsIt) {
     RoomOptions locked;
     locked.password = "hunter2";
@@ -423,6 +442,42 @@ TEST_P(RoomSuite, CreationKeysCannotChangeButOtherKeysCanByAnyMember) {
     // The refused write is refused whole: its other key did not land either.
     EXPECT_EQ(host.client.Room()->properties,
               (Table{{"GameMode", "TDM"}, {"MaxPing", 200}, {"Team1Score", 2}}));
+}
+
+TEST_P(RoomSuite, PropertiesStopGrowingBeforeTheJoinStateOutgrowsAMessage) {
+    Peer& host = InNewRoom("host", "big");
+    const std::string blob(4000, 'x');
+    // Ten writes of 30 keys each: every write fits a message, all of them together do not.
+    for (int w = 0; w < 10; ++w) {
+        Table changes;
+        for (int k = 0; k < 30; ++k) changes.Set("k" + std::to_string(w * 100 + k), blob);
+        host.client.SetRoomProperties(changes);
+    }
+    ASSERT_TRUE(Flush(host, host));
+    const size_t refused = host.events.refusals.size();
+    ASSERT_GE(refused, 1u);
+    EXPECT_EQ(host.events.refusals.back().second, RefuseReason::TooLarge);
+    Peer& late = Joined("late", "big");  // the room stays joinable
+    EXPECT_EQ(late.client.Room()->properties, host.client.Room()->properties);
+
+    // Filled to its last bytes, the room refuses a joiner whose own entry would not fit, rather
+    // than seating it without ever telling it so.
+    int key = 0;
+    for (size_t chunk : {size_t{4000}, size_t{100}}) {
+        const size_t before = host.events.refusals.size();
+        for (int k = 0; k < 50 && host.events.refusals.size() == before; ++k) {
+            host.client.SetRoomProperties(Table{{"fill" + std::to_string(key++), std::string(chunk, 'y')}});
+            ASSERT_TRUE(Flush(host, host));
+        }
+        ASSERT_EQ(host.events.refusals.size(), before + 1);
+    }
+    Peer& wide = Connected(std::string(60, 'w'));  // its user id "id-…" stays within 64
+    wide.client.JoinRoom("big");
+    ASSERT_TRUE(RunUntil([&] { return !wide.events.joinFailures.empty(); }));
+    EXPECT_EQ(wide.events.joinFailures[0], OperationError::RoomFull);
+    EXPECT_FALSE(wide.client.InRoom());
+    ASSERT_TRUE(Flush(late, host));
+    EXPECT_EQ(host.client.Players().size(), 2u);
 }
 
 TEST_P(RoomSuite, StreamsGoFromTheControllerToTheOthers) {
