@@ -140,9 +140,11 @@ bool NavWorld::Bake() {
     if (std::filesystem::exists(file, ec)) {
         std::ifstream in(file, std::ios::binary);
         CacheHeader h{};
-        bool readable = static_cast<bool>(in.read(reinterpret_cast<char*>(&h), sizeof h)) &&
+        // The size must be what the file holds: a damaged header never makes us allocate more.
+        const uintmax_t fileSize = std::filesystem::file_size(file, ec);
+        bool readable = !ec && static_cast<bool>(in.read(reinterpret_cast<char*>(&h), sizeof h)) &&
                         std::memcmp(h.magic, kMagic, 4) == 0 && h.version == kCacheVersion && h.size > 0 &&
-                        h.size < (1ull << 31);
+                        h.size < (1ull << 31) && h.size == fileSize - sizeof h;
         std::vector<unsigned char> data;
         if (readable) {
             data.resize(static_cast<size_t>(h.size));
