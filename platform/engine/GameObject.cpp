@@ -49,6 +49,7 @@ Component& GameObject::AttachComponent(std::unique_ptr<Component> component, uin
     ref.m_classMask = classMask;
     if (typeName && *typeName) ref.m_typeName = typeName;
     m_components.push_back(std::move(component));
+    ++m_world->m_componentsAttached;
     if (m_world->IsConstructing()) {
         m_world->m_constructed.emplace_back(this);
     } else if (activeInHierarchy()) {

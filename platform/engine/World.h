@@ -138,6 +138,9 @@ public:
     // Counts transform edits, so that systems holding poses (physics) can tell when to re-read them.
     uint64_t TransformVersion() const { return m_transformVersion; }
     void NoteTransformChange() { ++m_transformVersion; }
+    // Counts components attached, so that systems caching who implements an interface can tell
+    // when to look again.
+    uint64_t ComponentsAttached() const { return m_componentsAttached; }
     Scheduler& Tasks() { return *m_scheduler; }
 
     // --- systems (created on first AddSystem, in order; driven by the frame loop)
@@ -262,6 +265,7 @@ private:
     bool m_quit = false;
     bool m_stepping = false;
     uint64_t m_transformVersion = 0;
+    uint64_t m_componentsAttached = 0;
 };
 
 // Makes `world` current on this thread (and its log sink) for the scope's lifetime.

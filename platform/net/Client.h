@@ -208,6 +208,11 @@ public:
     const std::string& Nickname() const { return m_nickname; }
     void SetUserId(std::string userId) { m_userId = std::move(userId); }
     const std::string& UserId() const { return m_userId; }
+    // Taken by the next Connect(): the lobby names the game's version and the region it wants.
+    void SetAppVersion(std::string appVersion) { m_settings.appVersion = std::move(appVersion); }
+    const std::string& AppVersion() const { return m_settings.appVersion; }
+    void SetRegion(std::string region) { m_settings.region = std::move(region); }
+    const std::string& Region() const { return m_settings.region; }
     // False (and a log line) unless disconnected.
     bool Connect();
     // Offline mode: a private service inside this client, with this peer as the only player.

@@ -1,0 +1,138 @@
+#include "tests/support/NetWorlds.h"
+
+#include <unistd.h>
+
+#include <fstream>
+
+#include "platform/engine/Registry.h"
+#include "platform/net/engine/NetComponents.h"
+
+namespace kxtest {
+
+struct NetWorlds::Peer {
+    eng::World* world = nullptr;
+    net::NetworkSystem* net = nullptr;
+    net::HubTransport* link = nullptr;  // owned by the client
+    core::CaptureLogSink* log = nullptr;
+};
+
+namespace {
+
+std::shared_ptr<const eng::ComponentRegistry> DefaultRegistry() {
+    auto reg = std::make_shared<eng::ComponentRegistry>();
+    eng::RegisterEngineComponents(*reg);
+    net::RegisterNetComponents(*reg);
+    return reg;
+}
+
+}  // namespace
+
+NetWorlds::NetWorlds(NetWorldsOptions options) : m_options(std::move(options)) {
+    if (!m_options.registry) m_options.registry = DefaultRegistry();
+    std::string pattern = (std::filesystem::temp_directory_path() / "kx-networlds-XXXXXX").string();
+    if (mkdtemp(pattern.data())) m_root = pattern;
+    m_content = m_root / "content";
+    std::filesystem::create_directories(m_content / "templates");
+    std::filesystem::create_directories(m_content / "scenes");
+    std::filesystem::create_directories(m_content / "assets");
+    net::ServiceSettings service;
+    service.appVersion = m_options.appVersion;
+    m_hub = std::make_unique<net::InProcessHub>(service, m_options.seed);
+    m_host.AddTicker([this](double now) {
+        m_hub->Step(now - m_hubTime);
+        m_hubTime = now;
+    });
+}
+
+NetWorlds::~NetWorlds() {
+    // The host (and with it every world and client) goes before the hub: see the member order.
+    std::error_code ec;
+    if (!m_root.empty()) std::filesystem::remove_all(m_root, ec);
+}
+
+int NetWorlds::AddPeer() {
+    int index = static_cast<int>(m_peers.size());
+    eng::WorldOptions o;
+    o.name = "peer" + std::to_string(index);
+    o.seed = core::DeriveSeed(m_options.seed, static_cast<uint64_t>(index));
+    o.fixedDeltaTime = 1.0 / 64.0;
+    o.contentRoot = m_content;
+    o.registry = m_options.registry;
+    o.echoToConsole = false;
+    eng::World& world = m_host.CreateWorld(o);
+    auto peer = std::make_unique<Peer>();
+    peer->world = &world;
+    peer->log = &world.CaptureLog();
+    auto transport = m_hub->CreateTransport(m_options.link);
+    peer->link = transport.get();
+    net::ClientSettings settings;
+    settings.appVersion = m_options.appVersion;
+    settings.pauseDeliveryOnJoin = m_options.pauseDeliveryOnJoin;
+    {
+        eng::WorldScope scope(world);
+        peer->net = &net::NetworkSystem::Install(world, std::move(transport), settings);
+        peer->net->GetClient().SetNickname(o.name);
+        peer->net->GetClient().SetUserId("id-" + o.name);
+        if (m_options.setUp) m_options.setUp(world);
+    }
+    m_peers.push_back(std::move(peer));
+    return index;
+}
+
+eng::World& NetWorlds::World(int i) const {
+    return *m_peers.at(static_cast<size_t>(i))->world;
+}
+
+net::NetworkSystem& NetWorlds::Net(int i) const {
+    return *m_peers.at(static_cast<size_t>(i))->net;
+}
+
+net::HubTransport& NetWorlds::Link(int i) const {
+    return *m_peers.at(static_cast<size_t>(i))->link;
+}
+
+void NetWorlds::Step(int frames) {
+    for (int f = 0; f < frames; ++f) m_host.Step(m_options.dt);
+}
+
+bool NetWorlds::RunUntil(const std::function<bool()>& done, int maxFrames) {
+    for (int f = 0; f < maxFrames; ++f) {
+        if (done()) return true;
+        Step();
+    }
+    return done();
+}
+
+bool NetWorlds::Connect(int i) {
+    if (!Client(i).Connect()) return false;
+    return RunUntil([&] { return Client(i).IsConnected(); });
+}
+
+bool NetWorlds::CreateRoom(int i, const std::string& room, const net::RoomOptions& options) {
+    if (!Client(i).IsConnected() && !Connect(i)) return false;
+    if (!In(i, [&] { return Client(i).CreateRoom(room, options); })) return false;
+    return RunUntil([&] { return Client(i).InRoom(); });
+}
+
+bool NetWorlds::JoinRoom(int i, const std::string& room, const std::string& password) {
+    if (!Client(i).IsConnected() && !Connect(i)) return false;
+    if (!In(i, [&] { return Client(i).JoinRoom(room, password); })) return false;
+    return RunUntil([&] { return Client(i).InRoom(); });
+}
+
+void NetWorlds::WriteContent(const std::string& relativePath, const std::string& text) {
+    std::filesystem::path path = m_content / relativePath;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+std::vector<std::string> NetWorlds::LogLines(int i, core::LogLevel level) const {
+    std::vector<std::string> out;
+    for (const auto& line : m_peers.at(static_cast<size_t>(i))->log->Lines()) {
+        if (line.level >= level) out.push_back(line.text);
+    }
+    return out;
+}
+
+}  // namespace kxtest
