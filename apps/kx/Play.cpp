@@ -3,12 +3,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 
+#include "apps/kx/AccountRoad.h"
 #include "apps/kx/Commands.h"
 #include "apps/kx/GameContent.h"
 #include "game/core/kx_ObjectPooling.h"
 #include "game/core/kx_UpdateManager.h"
+#include "platform/engine/ContentPaths.h"
 #include "platform/engine/SceneLoader.h"
 #include "platform/engine/World.h"
 
@@ -24,6 +27,7 @@ struct PlayOptions {
     std::string dataDir;
     std::string contentDir;
     std::string scene;
+    bool guest = false;
 };
 
 std::filesystem::path DefaultDataDir(const std::string& profile) {
@@ -51,26 +55,45 @@ int RunPlay(const PlayOptions& o) {
         return kExitUsage;
     }
 
+    // The backend is declared first so that it stops last: the world's requests must never
+    // outlive it. Its routine lines stay off the console; warnings and errors still show.
+    core::SetDefaultLogMinimum(core::LogLevel::Warning);
+    std::unique_ptr<AccountRoad> road;
+    if (o.scene.empty()) {
+        road = std::make_unique<AccountRoad>(AccountRoadOptions{.dataDir = wo.dataDir,
+                                                                .contentRoot = eng::ResolveContentRoot(wo),
+                                                                .guest = o.guest,
+                                                                .profile = o.profile});
+    }
+
     eng::World world(wo);
     eng::WorldScope scope(world);
     auto& log = world.CaptureLog();
     auto source = std::make_shared<eng::ContentSceneSource>(world);
     world.SetSceneSource(source);
-    std::string scene = o.scene.empty() ? source->NameOfIndex(0) : o.scene;
-    if (scene.empty()) {
-        std::fprintf(stderr, "kx: the build list names no scene\n");
-        return kExitUsage;
+    if (road) {
+        // Bad content is a configuration error: one line, exit 2, before anything runs.
+        std::string first = source->NameOfIndex(0), error;
+        if (first.empty() || !source->Validate(first, error)) {
+            std::fprintf(stderr, "kx: %s\n", first.empty() ? "the build list names no scene" : error.c_str());
+            return kExitUsage;
+        }
+        // The whole sign-in road: the autopilot registers or signs in, then the next scene runs.
+        if (!road->StartBackend(std::cerr)) return 1;
+        if (!road->Play(world, std::cout)) return 1;
+    } else {
+        // A single scene, for developers: no account, no backend.
+        world.LogSink().echo = false;  // a load failure is reported once, as kx's own line
+        const bool loaded = world.LoadSceneNow(o.scene);
+        world.LogSink().echo = true;
+        if (!loaded) {
+            auto errors = log.Texts(core::LogLevel::Error);
+            std::fprintf(stderr, "kx: %s\n", errors.empty() ? ("scene " + o.scene + " failed to load").c_str()
+                                                             : errors.back().c_str());
+            return kExitUsage;
+        }
     }
-    // A load failure is reported once, as kx's own line.
-    world.LogSink().echo = false;
-    const bool loaded = world.LoadSceneNow(scene);
-    world.LogSink().echo = true;
-    if (!loaded) {
-        auto errors = log.Texts(core::LogLevel::Error);
-        std::fprintf(stderr, "kx: %s\n", errors.empty() ? ("scene " + scene + " failed to load").c_str()
-                                                         : errors.back().c_str());
-        return kExitUsage;
-    }
+    const std::string scene = world.ActiveSceneName();
     const auto frames = static_cast<uint64_t>(o.seconds / o.frame + 0.5);
     for (uint64_t i = 0; i < frames && !world.QuitRequested(); ++i) world.Step(o.frame);
 
@@ -112,7 +135,8 @@ void RegisterPlay(CLI::App& app, int& exitCode) {
     play->add_option("--profile", o->profile, "Profile name (its data lives under $XDG_DATA_HOME/kx/<profile>)");
     play->add_option("--data", o->dataDir, "Data directory (overrides the profile's)");
     play->add_option("--content", o->contentDir, "Content root (default: $KX_CONTENT or the shipped content)");
-    play->add_option("--scene", o->scene, "Scene to load instead of the build list's first");
+    play->add_option("--scene", o->scene, "Run only this scene, without the sign-in road and the backend");
+    play->add_flag("--guest", o->guest, "Take the guest road instead of signing in");
     play->callback([o, &exitCode] { exitCode = RunPlay(*o); });
 }
 

@@ -19,10 +19,10 @@ const char* LogLevelName(LogLevel level) {
 }
 
 StreamLogSink::StreamLogSink(LogLevel minimum, std::string prefix)
-    : m_minimum(minimum), m_prefix(std::move(prefix)) {}
+    : m_minimum(static_cast<int>(minimum)), m_prefix(std::move(prefix)) {}
 
 void StreamLogSink::Write(LogLevel level, std::string_view text) {
-    if (static_cast<int>(level) < static_cast<int>(m_minimum)) return;
+    if (static_cast<int>(level) < m_minimum.load(std::memory_order_relaxed)) return;
     std::lock_guard lock(m_mutex);
     std::fprintf(stderr, "%s[%s] %.*s\n", m_prefix.c_str(), LogLevelName(level),
                  static_cast<int>(text.size()), text.data());
@@ -56,10 +56,16 @@ size_t CaptureLogSink::Count(LogLevel level) const {
                                              [&](const Line& l) { return l.level == level; }));
 }
 
-LogSink& DefaultLogSink() {
-    static StreamLogSink sink;  // stateless apart from its mutex: shared by threads without a sink
+namespace {
+StreamLogSink& DefaultStreamSink() {
+    static StreamLogSink sink;  // shared by threads without a sink of their own
     return sink;
 }
+}  // namespace
+
+LogSink& DefaultLogSink() { return DefaultStreamSink(); }
+
+void SetDefaultLogMinimum(LogLevel minimum) { DefaultStreamSink().SetMinimum(minimum); }
 
 LogSink& CurrentLogSink() { return t_current ? *t_current : DefaultLogSink(); }
 

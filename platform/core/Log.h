@@ -1,6 +1,7 @@
 #pragma once
 // Three-level log (message, warning, error). Lines go to the sink installed on the current
 // thread; worlds install theirs while they are stepped, servers install one per thread.
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -23,10 +24,10 @@ class StreamLogSink final : public LogSink {
 public:
     explicit StreamLogSink(LogLevel minimum = LogLevel::Message, std::string prefix = {});
     void Write(LogLevel level, std::string_view text) override;
-    void SetMinimum(LogLevel minimum) { m_minimum = minimum; }
+    void SetMinimum(LogLevel minimum) { m_minimum = static_cast<int>(minimum); }
 
 private:
-    LogLevel m_minimum;
+    std::atomic<int> m_minimum;
     std::string m_prefix;
     std::mutex m_mutex;
 };
@@ -56,6 +57,8 @@ private:
 
 // The sink used when no other is installed on the thread: stderr.
 LogSink& DefaultLogSink();
+// Lines below this level are dropped by the default sink (an app's choice, e.g. quieter servers).
+void SetDefaultLogMinimum(LogLevel minimum);
 LogSink& CurrentLogSink();
 
 // Installs a sink on this thread for the scope's lifetime, restoring the previous one after.

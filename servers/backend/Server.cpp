@@ -188,6 +188,10 @@ bool Server::Start(const Config& input) {
     }
     s.running = true;
     s.thread = std::thread([&s] { s.http->listen_after_bind(); });
+    // The HTTP server ignores a stop that comes before its loop runs; wait for the loop so that a
+    // Stop right after Start always ends it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!s.http->is_running() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
     core::LogMessage(
         core::Format("backend: serving {0} on {1}", s.backend->GetStorage().Describe(), BaseUrl()));
     return true;

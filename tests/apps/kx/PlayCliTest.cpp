@@ -43,12 +43,31 @@ protected:
 
 }  // namespace
 
-TEST_F(KxPlay, PrintsTheFrameReport) {
-    ProcessRun r = RunKx("play --time 1 --data " + (dir / "data").string());
+TEST_F(KxPlay, PrintsTheFrameReportOfOneScene) {
+    ProcessRun r = RunKx("play --scene TestArena --time 1 --data " + (dir / "data").string());
     ASSERT_EQ(r.exitCode, 0) << r.out;
     EXPECT_NE(r.out.find("frames            60"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("physics steps     50"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("pool hand-outs"), std::string::npos) << r.out;
+}
+
+TEST_F(KxPlay, RegistersOnceThenSignsTheSameAccountIn) {
+    const std::string args = "play --time 0.5 --profile road --data " + (dir / "data").string();
+    ProcessRun first = RunKx(args);
+    ASSERT_EQ(first.exitCode, 0) << first.out;
+    EXPECT_NE(first.out.find("a new account registered through the form"), std::string::npos) << first.out;
+    ProcessRun second = RunKx(args);
+    ASSERT_EQ(second.exitCode, 0) << second.out;
+    EXPECT_EQ(second.out.find("registered through the form"), std::string::npos) << second.out;
+    auto totals = [](const std::string& out) {
+        size_t at = out.find("stored totals");
+        return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+    };
+    EXPECT_FALSE(totals(first.out).empty());
+    EXPECT_EQ(totals(first.out), totals(second.out));
+    ProcessRun guest = RunKx("play --guest --time 0.5 --data " + (dir / "guest").string());
+    ASSERT_EQ(guest.exitCode, 0) << guest.out;
+    EXPECT_NE(guest.out.find("guest"), std::string::npos) << guest.out;
 }
 
 TEST_F(KxPlay, BadFlagsAndBadContentGiveOneLineAndExitTwo) {
@@ -64,6 +83,8 @@ TEST_F(KxPlay, BadFlagsAndBadContentGiveOneLineAndExitTwo) {
         {"play --bogus", "--bogus"},
         {"play --time -3", "--time"},
         {"play --scene Nowhere --data " + (dir / "data").string(), "Nowhere"},
+        {"play --scene Broken --content " + (dir / "content").string() + " --data " + (dir / "data").string(),
+         "NoSuchComponent"},
         {"play --content " + (dir / "content").string() + " --data " + (dir / "data").string(), "NoSuchComponent"},
     };
     for (const auto& c : cases) {
