@@ -1,8 +1,11 @@
 #include "game/core/kx_UpdateManager.h"
 
 #include <algorithm>
+#include <exception>
+#include <string>
 
 #include "game/core/kx_GameBehaviour.h"
+#include "platform/core/Log.h"
 #include "platform/engine/SceneInstance.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/World.h"
@@ -76,7 +79,12 @@ void kx_UpdateManager::Pass(int listId, F&& call) {
         if (!b || b->m_lastPass[listId] == serial) continue;
         list.cursor = i;
         ++list.calls;
-        call(*b);
+        // As the engine does for its own hooks: one failing behaviour costs only its own call.
+        try {
+            call(*b);
+        } catch (const std::exception& e) {
+            core::LogError(std::string("Exception in a dispatched hook: ") + e.what());
+        }
     }
     list.cursor = outerCursor;
     list.serial = outerSerial;

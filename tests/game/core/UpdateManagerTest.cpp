@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,27 @@ TEST_F(Dispatcher, DisablingDuringAPassSkipsNobodyAndCallsNobodyTwice) {
     b.SetEnabled(true);
     world.Step(0.0625);
     EXPECT_EQ(trace, (std::vector<std::string>{"a", "c", "b"}));
+}
+
+TEST_F(Dispatcher, AThrowingBehaviourCostsOnlyItsOwnCall) {
+    AddManager();
+    struct Throwing : kx_GameBehaviour {
+        void OnUpdate() override { throw std::runtime_error("broken hook"); }
+    };
+    auto& log = world.CaptureLog();
+    auto& before = Add<Counting>("before");
+    Add<Throwing>("throwing");
+    auto& after = Add<Counting>("after");
+    Run(0.25);  // four frames
+    EXPECT_EQ(before.updates, 4);
+    EXPECT_EQ(after.updates, 4);
+    EXPECT_EQ(log.Count(core::LogLevel::Error), 4u);
+    EXPECT_TRUE(log.Contains(core::LogLevel::Error, "broken hook"));
+    // The pass ended cleanly: a removal now takes effect at once.
+    world.DestroyImmediate(after.gameObject());
+    EXPECT_EQ(kx_UpdateManager::instance()->regularCount(), 2);
+    world.Step(0.0625);
+    EXPECT_EQ(before.updates, 5);
 }
 
 #include "game/core/kx_UtilityHelper.h"
