@@ -73,10 +73,11 @@ bool ReadInteger(const Json& v, int64_t minValue, uint64_t maxValue, int64_t& ou
     return Fail(error, "expected a whole number, got " + JsonTypeName(v));
 }
 
-// [a, b, ...] or {"x": a, ...}: `names` are the component keys, `count` of them required in an array
-// (arrays may have between minCount and names.size() entries).
-bool ReadFloats(const Json& v, std::initializer_list<const char*> names, size_t minCount, float* out,
-                std::string& error, std::string& where) {
+// [a, b, ...] or {"x": a, ...}: `names` are the component keys; an array holds between minCount
+// and names.size() entries. `one` reads a single entry into its slot.
+template <typename T, typename ReadOne>
+bool ReadComponents(const Json& v, std::initializer_list<const char*> names, size_t minCount, T* out,
+                    ReadOne&& one, std::string& error, std::string& where) {
     const size_t n = names.size();
     if (v.is_array()) {
         if (v.size() < minCount || v.size() > n)
@@ -84,39 +85,8 @@ bool ReadFloats(const Json& v, std::initializer_list<const char*> names, size_t 
                                    (minCount == n ? "" : "-" + std::to_string(n)) + " numbers, got " +
                                    std::to_string(v.size()));
         for (size_t i = 0; i < v.size(); ++i) {
-            if (!ReadFloat(v[i], out[i], error)) return where = "[" + std::to_string(i) + "]", false;
-        }
-        return true;
-    }
-    if (v.is_object()) {
-        for (auto it = v.begin(); it != v.end(); ++it) {
-            size_t i = 0;
-            for (const char* name : names) {
-                if (it.key() == name) break;
-                ++i;
-            }
-            if (i == n) return where = it.key(), Fail(error, "unknown component");
-            if (!ReadFloat(it.value(), out[i], error)) return where = it.key(), false;
-        }
-        return true;
-    }
-    return Fail(error, "expected an array or an object, got " + JsonTypeName(v));
-}
-
-bool ReadInts(const Json& v, std::initializer_list<const char*> names, int64_t minValue, uint64_t maxValue,
-              int* out, std::string& error, std::string& where) {
-    const size_t n = names.size();
-    auto one = [&](const Json& item, int& dst) {
-        int64_t i = 0;
-        if (!ReadInteger(item, minValue, maxValue, i, error)) return false;
-        dst = static_cast<int>(i);
-        return true;
-    };
-    if (v.is_array()) {
-        if (v.size() != n)
-            return Fail(error, "expected " + std::to_string(n) + " numbers, got " + std::to_string(v.size()));
-        for (size_t i = 0; i < n; ++i)
             if (!one(v[i], out[i])) return where = "[" + std::to_string(i) + "]", false;
+        }
         return true;
     }
     if (v.is_object()) {
@@ -132,6 +102,24 @@ bool ReadInts(const Json& v, std::initializer_list<const char*> names, int64_t m
         return true;
     }
     return Fail(error, "expected an array or an object, got " + JsonTypeName(v));
+}
+
+bool ReadFloats(const Json& v, std::initializer_list<const char*> names, size_t minCount, float* out,
+                std::string& error, std::string& where) {
+    auto one = [&](const Json& item, float& dst) { return ReadFloat(item, dst, error); };
+    return ReadComponents(v, names, minCount, out, one, error, where);
+}
+
+// Integer vectors take every component when given as an array.
+bool ReadInts(const Json& v, std::initializer_list<const char*> names, int64_t minValue, uint64_t maxValue,
+              int* out, std::string& error, std::string& where) {
+    auto one = [&](const Json& item, int& dst) {
+        int64_t i = 0;
+        if (!ReadInteger(item, minValue, maxValue, i, error)) return false;
+        dst = static_cast<int>(i);
+        return true;
+    };
+    return ReadComponents(v, names, names.size(), out, one, error, where);
 }
 
 bool ParseHexColor(const std::string& s, float out[4]) {
