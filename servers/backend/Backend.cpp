@@ -2,7 +2,6 @@
 
 #include <array>
 #include <chrono>
-#include <mutex>
 #include <string_view>
 
 #include "platform/core/Format.h"
@@ -232,8 +231,7 @@ struct Backend::State {
     Throttle throttle;
     Outbox outbox;
     PasswordGate passwords;
-    std::function<int64_t()> now = SystemNow;
-    std::mutex clockMutex;
+    std::function<int64_t()> now = SystemNow;  // set by tests before serving, read by every request
 };
 
 Backend::Backend() = default;
