@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <stdexcept>
 
 #include "platform/engine/Registry.h"
 #include "platform/net/engine/NetComponents.h"
@@ -63,8 +64,14 @@ int NetWorlds::AddPeer() {
     auto peer = std::make_unique<Peer>();
     peer->world = &world;
     peer->log = &world.CaptureLog();
-    auto transport = m_hub->CreateTransport(m_options.link);
-    peer->link = transport.get();
+    std::unique_ptr<net::ClientTransport> transport;
+    if (m_options.makeTransport) {
+        transport = m_options.makeTransport();
+    } else {
+        auto hubLink = m_hub->CreateTransport(m_options.link);
+        peer->link = hubLink.get();
+        transport = std::move(hubLink);
+    }
     net::ClientSettings settings;
     settings.appVersion = m_options.appVersion;
     settings.pauseDeliveryOnJoin = m_options.pauseDeliveryOnJoin;
@@ -88,11 +95,16 @@ net::NetworkSystem& NetWorlds::Net(int i) const {
 }
 
 net::HubTransport& NetWorlds::Link(int i) const {
-    return *m_peers.at(static_cast<size_t>(i))->link;
+    net::HubTransport* link = m_peers.at(static_cast<size_t>(i))->link;
+    if (!link) throw std::logic_error("these peers are not on the hub");
+    return *link;
 }
 
 void NetWorlds::Step(int frames) {
-    for (int f = 0; f < frames; ++f) m_host.Step(m_options.dt);
+    for (int f = 0; f < frames; ++f) {
+        m_host.Step(m_options.dt);
+        if (m_options.afterStep) m_options.afterStep();
+    }
 }
 
 bool NetWorlds::RunUntil(const std::function<bool()>& done, int maxFrames) {

@@ -27,6 +27,10 @@ struct NetWorldsOptions {
     std::shared_ptr<const eng::ComponentRegistry> registry;
     // Called for each new world before its first frame (scene sources, extra systems).
     std::function<void(eng::World&)> setUp;
+    // Another wire for the peers (UDP to a real server, say) in place of the hub; `afterStep`
+    // then lets real time pass between frames.
+    std::function<std::unique_ptr<net::ClientTransport>()> makeTransport;
+    std::function<void()> afterStep;
 };
 
 class NetWorlds {
@@ -42,6 +46,7 @@ public:
     eng::World& World(int i) const;
     net::NetworkSystem& Net(int i) const;
     net::Client& Client(int i) const { return Net(i).GetClient(); }
+    // The peer's hub link (only when the peers are on the hub).
     net::HubTransport& Link(int i) const;
     net::InProcessHub& Hub() { return *m_hub; }
     eng::Host& Host() { return m_host; }
