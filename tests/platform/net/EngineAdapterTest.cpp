@@ -85,12 +85,33 @@ struct Slider : eng::Behaviour {
     }
 };
 
+// Streams a level; a spoiled gauge writes text where its readers expect a number.
+struct Gauge : eng::Behaviour, net::StreamObserver {
+    int level = 0;
+    bool spoiled = false;
+    int reads = 0;
+    void OnSerializeView(net::StreamWriter& out) override {
+        if (spoiled) {
+            out.Write(net::Value("high"));
+        } else {
+            out.Write(net::Value(level));
+        }
+    }
+    void OnSerializeView(net::StreamReader& in, const net::NetworkMessageInfo&) override {
+        if (auto v = in.ReadInt()) {
+            level = *v;
+            ++reads;
+        }
+    }
+};
+
 std::shared_ptr<const eng::ComponentRegistry> Registry() {
     auto reg = std::make_shared<eng::ComponentRegistry>();
     eng::RegisterEngineComponents(*reg);
     net::RegisterNetComponents(*reg);
     reg->Component<Crate>("Crate");
     reg->Component<Slider>("Slider");
+    reg->Component<Gauge>("Gauge");
     return reg;
 }
 
@@ -103,6 +124,9 @@ protected:
             {"type": "NetworkView", "observed": ["NetworkTransformView"]},
             {"type": "NetworkTransformView"}, {"type": "Slider"}]})");
         worlds.WriteContent("templates/Plain.json", R"({"name": "Plain"})");
+        worlds.WriteContent("templates/Meter.json", R"({"name": "Meter", "components": [
+            {"type": "NetworkView", "observed": ["Gauge", "NetworkTransformView"]},
+            {"type": "NetworkTransformView"}, {"type": "Gauge"}]})");
     }
 
     int Peer() { return worlds.AddPeer(); }
@@ -369,6 +393,52 @@ TEST_F(EngineAdapter, ObjectsThatCannotBeMadeAreRefusedBeforeSending) {
     ASSERT_TRUE(worlds.RunUntil([&] { return !worlds.Client(host).InRoom(); }));
     EXPECT_EQ(worlds.In(host, [] { return net::Network::Instantiate("Crate", {}, core::Quaternion::identity); }),
               nullptr);
+}
+
+TEST_F(EngineAdapter, ARecordThatDoesNotReadIsNotAppliedAtAll) {
+    int host = Peer(), guest = Peer();
+    ASSERT_TRUE(worlds.CreateRoom(host, "r"));
+    ASSERT_TRUE(worlds.JoinRoom(guest, "r"));
+    eng::GameObject* meter =
+        worlds.In(host, [] { return net::Network::Instantiate("Meter", {}, core::Quaternion::identity); });
+    ASSERT_NE(meter, nullptr);
+    int32_t id = meter->GetComponent<net::NetworkView>()->ViewId();
+    meter->GetComponent<Gauge>()->level = 4;
+    meter->transform().SetLocalPosition({2, 0, 0});
+    auto copy = [&] { return worlds.Net(guest).FindView(id); };
+    ASSERT_TRUE(worlds.RunUntil([&] { return copy() && copy()->GetComponent<Gauge>()->level == 4; }));
+    ASSERT_TRUE(worlds.RunUntil([&] { return copy()->transform().localPosition().x == 2.0f; }));
+
+    // The gauge's value no longer reads, so nothing after it in the record is applied either.
+    meter->GetComponent<Gauge>()->spoiled = true;
+    meter->transform().SetLocalPosition({9, 0, 0});
+    uint64_t received = worlds.Net(guest).Stats().streamsReceived;
+    ASSERT_TRUE(worlds.RunUntil([&] { return worlds.Net(guest).Stats().streamsReceived >= received + 5; }));
+    EXPECT_EQ(copy()->GetComponent<Gauge>()->level, 4);
+    EXPECT_EQ(copy()->transform().localPosition().x, 2.0f);
+}
+
+TEST(EngineAdapterPaused, AJoinersObjectsAndCallsWaitForItsScene) {
+    kxtest::NetWorlds worlds(kxtest::NetWorldsOptions{.pauseDeliveryOnJoin = true, .registry = Registry()});
+    worlds.WriteContent("templates/Crate.json",
+                        R"({"name": "Crate", "components": [{"type": "NetworkView"}, {"type": "Crate"}]})");
+    int host = worlds.AddPeer(), guest = worlds.AddPeer();
+    ASSERT_TRUE(worlds.CreateRoom(host, "r"));
+    worlds.In(host, [] { net::Network::SetPaused(false); });  // its scene is there already
+    eng::GameObject* crate =
+        worlds.In(host, [] { return net::Network::Instantiate("Crate", {}, core::Quaternion::identity); });
+    ASSERT_NE(crate, nullptr);
+    worlds.In(host, [&] { crate->GetComponent<net::NetworkView>()->Rpc("Note", net::RpcTarget::AllBuffered, 8); });
+    int32_t id = crate->GetComponent<net::NetworkView>()->ViewId();
+
+    ASSERT_TRUE(worlds.JoinRoom(guest, "r"));
+    worlds.Step(30);
+    EXPECT_EQ(worlds.Net(guest).FindView(id), nullptr);  // queued, not lost
+    EXPECT_GT(worlds.Client(guest).QueuedCount(), 0u);
+
+    worlds.In(guest, [] { net::Network::SetPaused(false); });  // the map scene has loaded
+    ASSERT_TRUE(worlds.RunUntil([&] { return worlds.Net(guest).FindView(id) != nullptr; }));
+    EXPECT_EQ(worlds.Net(guest).FindView(id)->GetComponent<Crate>()->notes, std::vector<int>{8});
 }
 
 }  // namespace
