@@ -104,10 +104,12 @@ bool AccountRoad::Play(eng::World& world, std::ostream& out) {
         // The backend answers on its own threads; give it a moment between frames.
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
+    // What the autopilot saw is read before the driver (and with it the autopilot) goes.
+    const bool registered = autopilot.Registered();
+    const std::string stuck = autopilot.Stuck() ? autopilot.StuckReason() : std::string("timed out");
     eng::Input::Of(world).SetDriver(nullptr);
     if (world.ActiveSceneName() == first) {
-        out << "kx play: sign-in did not get through: "
-            << (autopilot.Stuck() ? autopilot.StuckReason() : std::string("timed out")) << "\n";
+        out << "kx play: sign-in did not get through: " << stuck << "\n";
         return false;
     }
     kx_DataBase* db = kx_DataBase::Instance();
@@ -117,7 +119,7 @@ bool AccountRoad::Play(eng::World& world, std::ostream& out) {
     }
     const LoginUserInfo& user = *db->LocalUser;
     out << "kx play: signed in as " << user.NickName << " (" << user.LoginName << ")"
-        << (autopilot.Registered() ? ", a new account registered through the form" : "") << "\n";
+        << (registered ? ", a new account registered through the form" : "") << "\n";
     const LevelInfo* level =
         kx_LevelManager::Instance() ? kx_LevelManager::Instance()->GetLevel(user.Score) : nullptr;
     out << "  stored totals     kills " << user.Kills << ", deaths " << user.Deaths << ", score "
