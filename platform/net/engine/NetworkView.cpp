@@ -144,9 +144,9 @@ void NetworkView::RebuildHandlers() {
 std::vector<const NetworkView::Handler*> NetworkView::FindHandlers(std::string_view method) {
     bool stale = m_handlersForComponents != gameObject().Components().size();
     for (const NamedHandler& h : m_handlers) stale = stale || !h.handler.component;
-    if (stale || m_handlersVersion == 0) {
+    if (stale || !m_handlersBuilt) {
         RebuildHandlers();
-        m_handlersVersion = 1;
+        m_handlersBuilt = true;
     }
     std::vector<const Handler*> out;
     for (const NamedHandler& h : m_handlers) {

@@ -115,7 +115,7 @@ private:
     };
     std::vector<NamedHandler> m_handlers;
     size_t m_handlersForComponents = 0;  // component count the handlers were built for
-    uint64_t m_handlersVersion = 0;
+    bool m_handlersBuilt = false;
     bool m_warnedMissingObserved = false;
 };
 

@@ -11,7 +11,9 @@
 // Parameter types: bool, uint8_t (byte), int32_t, int64_t, float, double, std::string,
 // core::Vector3, core::Quaternion, std::vector<int32_t>, enumerations (sent as int32),
 // net::PlayerRef, and net::Value / Array / Table for raw values. A last parameter of type
-// `const NetworkMessageInfo&` receives the message info and is not an argument.
+// `const NetworkMessageInfo&` receives the message info and is not an argument. Types are matched
+// exactly (an int only widens from a byte): send a float as a float, not as a double. Handlers run
+// whether or not their behaviour is enabled, as long as the view's object exists.
 #include <cstdint>
 #include <functional>
 #include <optional>
