@@ -23,14 +23,24 @@ std::string NumberPlaceholders(std::string_view sql) {
     return out;
 }
 
+// Masks the password of the user-info part ("user:secret@host") and of a "password=" parameter.
 std::string RedactUrl(const std::string& url) {
-    const size_t scheme = url.find("://");
-    if (scheme == std::string::npos) return url;
-    const size_t at = url.find('@', scheme + 3);
-    if (at == std::string::npos) return url;
-    const size_t colon = url.find(':', scheme + 3);
-    if (colon == std::string::npos || colon > at) return url;
-    return url.substr(0, colon + 1) + "***" + url.substr(at);
+    std::string out = url;
+    const size_t scheme = out.find("://");
+    if (scheme != std::string::npos) {
+        const size_t at = out.find('@', scheme + 3);
+        const size_t colon = out.find(':', scheme + 3);
+        if (at != std::string::npos && colon != std::string::npos && colon < at)
+            out = out.substr(0, colon + 1) + "***" + out.substr(at);
+    }
+    const size_t query = out.find('?');
+    for (size_t at = query; at != std::string::npos; at = out.find('&', at + 1)) {
+        if (out.compare(at + 1, 9, "password=") != 0) continue;
+        const size_t value = at + 10;
+        const size_t end = out.find('&', value);
+        out.replace(value, (end == std::string::npos ? out.size() : end) - value, "***");
+    }
+    return out;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "servers/backend/Form.h"
 #include "servers/backend/Lists.h"
+#include "servers/backend/PostgresStorage.h"
 #include "servers/backend/Scripts.h"
 #include "servers/backend/Text.h"
 
@@ -57,6 +58,16 @@ TEST(TextTest, StrictIntegers) {
     EXPECT_EQ(ParseInt("-1"), -1);
     for (const char* bad : {"", " 1", "1 ", "+1", "1a", "0x10", "99999999999999999999"})
         EXPECT_FALSE(ParseInt(bad).has_value()) << bad;
+}
+
+TEST(TextTest, DatabaseUrlsLoseTheirPasswordsForLogs) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"postgresql://kx:s3cret@db/kx", "postgresql://kx:***@db/kx"},
+        {"postgresql://db/kx?user=kx&password=s3cret", "postgresql://db/kx?user=kx&password=***"},
+        {"postgres://db/kx?password=s3cret&sslmode=require", "postgres://db/kx?password=***&sslmode=require"},
+        {"postgresql://kx@db/kx", "postgresql://kx@db/kx"},
+    };
+    for (const auto& [url, shown] : cases) EXPECT_EQ(RedactUrl(url), shown);
 }
 
 TEST(FormTest, ParsesFieldsInAnyOrderAndDecodes) {
