@@ -23,7 +23,8 @@ struct ServiceSettings {
     // Malformed or forbidden messages tolerated from one connection before it is closed.
     uint32_t maxBadMessages = 16;
     // Buffered calls and object records kept per room for joiners; further buffered calls are
-    // still delivered to the members present, with a warning.
+    // still delivered to the members present, with a warning, and a further object is undone
+    // (its creator gets it destroyed).
     size_t maxBufferedPerRoom = 20000;
     size_t maxRooms = 10000;
     size_t maxConnections = 10000;

@@ -226,6 +226,14 @@ void RoomService::Impl::OnInstantiate(ServiceConnection& c, ServiceRoom& room, c
         Dropped();
         return;
     }
+    if (room.objects.size() >= settings.maxBufferedPerRoom) {
+        // The creator made its copy already: it is told to take it back, as after a destroy.
+        core::LogWarning("room service: room '" + room.name +
+                         "' holds too many networked objects; one was undone");
+        Send(c.id, Ev::Destroyed, {viewId, 0});
+        Dropped();
+        return;
+    }
     int32_t owner = roomObject ? 0 : c.actor;
     room.objects[viewId] = ServiceObject{owner, c.actor};
     std::vector<uint8_t> bytes =

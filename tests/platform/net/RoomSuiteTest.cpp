@@ -362,6 +362,30 @@ TEST_P(RoomSuite, LeaverObjectsAndTheirCallsGoWhileSceneCallsStay) {
     EXPECT_EQ(late.events.CallNames(), std::vector<std::string>{"OnScene"});
 }
 
+TEST_P(RoomSuite, ObjectsBeyondTheRoomsBoundAreUndoneForTheirCreator) {
+    ServiceSettings settings = TestServiceSettings();
+    settings.maxBufferedPerRoom = 2;
+    m_wire = MakeWire(GetParam(), settings);
+    Peer& a = InNewRoom("a", "r");
+    Peer& b = Joined("b", "r");
+    int32_t first = a.client.Instantiate("Crate", {}, core::Quaternion::identity);
+    int32_t second = a.client.Instantiate("Crate", {}, core::Quaternion::identity);
+    int32_t third = a.client.Instantiate("Crate", {}, core::Quaternion::identity);
+    ASSERT_TRUE(RunUntil([&] { return !a.events.destroyed.empty(); }));
+    EXPECT_EQ(a.events.destroyed, std::vector{third});
+    EXPECT_EQ(a.client.FindObject(third), nullptr);
+    ASSERT_TRUE(Flush(a, b));
+    ASSERT_EQ(b.events.created.size(), 2u);
+    EXPECT_EQ(b.events.created[0].viewId, first);
+    EXPECT_EQ(b.events.created[1].viewId, second);
+    // A destroyed object makes room again.
+    ASSERT_TRUE(a.client.Destroy(first));
+    int32_t fourth = a.client.Instantiate("Crate", {}, core::Quaternion::identity);
+    ASSERT_TRUE(Flush(a, b));
+    EXPECT_EQ(b.events.created.back().viewId, fourth);
+    EXPECT_EQ(a.events.destroyed, (std::vector{third, first}));
+}
+
 TEST_P(RoomSuite, CallsOnDestroyedViewsAreDropped) {
     Peer& a = InNewRoom("a", "r");
     Peer& b = Joined("b", "r");
