@@ -114,8 +114,11 @@ void NetworkSystem::UnregisterView(NetworkView& view) {
 }
 
 void NetworkSystem::OnSceneLoaded(const std::string&) {
-    // Views of inactive scene objects never wake, but calls to them must still find them.
-    for (NetworkView* view : m_world.FindObjectsOfType<NetworkView>(true)) RegisterView(*view);
+    // Views of inactive scene objects have not woken (awake ones registered themselves), but
+    // calls to them must still find them.
+    for (NetworkView* view : m_world.FindObjectsOfType<NetworkView>(true)) {
+        if (!view->HasAwoken()) RegisterView(*view);
+    }
 }
 
 NetworkMessageInfo NetworkSystem::InfoFor(const MessageInfo& info, NetworkView* view) const {

@@ -7,6 +7,7 @@
 
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Registry.h"
+#include "platform/engine/SceneLoader.h"
 #include "platform/engine/Transform.h"
 #include "platform/net/engine/NetComponents.h"
 #include "platform/net/engine/Network.h"
@@ -439,6 +440,37 @@ TEST(EngineAdapterPaused, AJoinersObjectsAndCallsWaitForItsScene) {
     worlds.In(guest, [] { net::Network::SetPaused(false); });  // the map scene has loaded
     ASSERT_TRUE(worlds.RunUntil([&] { return worlds.Net(guest).FindView(id) != nullptr; }));
     EXPECT_EQ(worlds.Net(guest).FindView(id)->GetComponent<Crate>()->notes, std::vector<int>{8});
+}
+
+TEST(EngineAdapterScenes, SceneViewsTakeTheirIdsFromTheSceneFileInactiveOnesToo) {
+    kxtest::NetWorlds worlds(kxtest::NetWorldsOptions{.registry = Registry()});
+    worlds.WriteContent("scenes/Arena.json", R"({"objects": [
+        {"name": "Gate", "active": false, "components": [{"type": "NetworkView", "viewID": 12}, {"type": "Crate"}]},
+        {"name": "Twin", "components": [{"type": "NetworkView", "viewID": 13}]},
+        {"name": "Clone", "components": [{"type": "NetworkView", "viewID": 13}]},
+        {"name": "Stray", "components": [{"type": "NetworkView", "viewID": 100001}]}]})");
+    int host = worlds.AddPeer();
+    eng::World& world = worlds.World(host);
+    world.SetSceneSource(std::make_shared<eng::ContentSceneSource>(world, std::vector<std::string>{"Arena"}));
+    ASSERT_TRUE(worlds.In(host, [&] { return world.LoadSceneNow("Arena"); }));
+    ASSERT_TRUE(worlds.CreateRoom(host, "r"));
+
+    net::NetworkView* gate = worlds.Net(host).FindView(12);
+    ASSERT_NE(gate, nullptr);
+    EXPECT_EQ(gate->gameObject().name(), "Gate");
+    EXPECT_TRUE(gate->IsSceneView());
+    EXPECT_TRUE(gate->IsMine());  // the master drives scene views
+    EXPECT_EQ(worlds.Net(host).FindView(13)->gameObject().name(), "Twin");
+    EXPECT_EQ(worlds.Net(host).FindView(100001), nullptr);
+    auto errors = worlds.LogLines(host, core::LogLevel::Error);
+    EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
+                            [](const std::string& l) { return l.find("already used") != std::string::npos; }),
+              1);
+    EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
+                            [](const std::string& l) { return l.find("outside 1..99999") != std::string::npos; }),
+              1);
+    worlds.In(host, [&] { gate->Rpc("Note", net::RpcTarget::All, 3); });
+    EXPECT_EQ(gate->GetComponent<Crate>()->notes, std::vector<int>{3});
 }
 
 }  // namespace
