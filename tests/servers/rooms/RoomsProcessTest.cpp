@@ -1,7 +1,5 @@
 // `kx rooms` as a real process on loopback, with two UDP clients.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,76 +12,9 @@
 
 #include "platform/net/Client.h"
 #include "platform/net/udp/UdpClientTransport.h"
+#include "tests/support/RoomsProcess.h"
 
 namespace {
-
-// Runs `kx rooms` and reads the port it announces.
-class RoomsProcess {
-public:
-    explicit RoomsProcess(const std::string& appVersion) {
-        int out[2];
-        if (pipe(out) != 0) return;
-        m_pid = fork();
-        if (m_pid == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            close(out[0]);
-            close(out[1]);
-            execl(KX_BINARY, KX_BINARY, "rooms", "--listen", "127.0.0.1:0", "--app-version",
-                  appVersion.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(out[1]);
-        m_out = out[0];
-        std::string line = ReadLine(10000);
-        auto colon = line.rfind(':', line.find(" ("));
-        if (line.rfind("kx rooms: listening on 127.0.0.1:", 0) == 0 && colon != std::string::npos) {
-            m_port = static_cast<uint16_t>(std::stoi(line.substr(colon + 1)));
-        }
-        m_banner = line;
-    }
-
-    ~RoomsProcess() {
-        if (m_pid > 0 && !m_exited) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-        if (m_out >= 0) close(m_out);
-    }
-
-    // Asks the server to stop and returns its exit status (-1 if it would not stop).
-    int Stop() {
-        kill(m_pid, SIGTERM);
-        for (int i = 0; i < 1000; ++i) {
-            int status = 0;
-            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_exited = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return -1;
-    }
-
-    std::string ReadLine(int timeoutMs) {
-        std::string line;
-        char c = 0;
-        while (true) {
-            pollfd p{m_out, POLLIN, 0};
-            if (poll(&p, 1, timeoutMs) <= 0 || read(m_out, &c, 1) != 1 || c == '\n') return line;
-            line += c;
-        }
-    }
-
-    uint16_t Port() const { return m_port; }
-    const std::string& Banner() const { return m_banner; }
-
-private:
-    pid_t m_pid = -1;
-    int m_out = -1;
-    uint16_t m_port = 0;
-    bool m_exited = false;
-    std::string m_banner;
-};
 
 struct Calls : net::ClientListener {
     std::vector<net::RemoteCall> calls;
@@ -132,7 +63,7 @@ TEST(RoomsProcess, BadFlagsGiveOneLineAndExitCode2) {
 }
 
 TEST(RoomsProcess, TwoClientsMeetInARoomAndTalk) {
-    RoomsProcess server("e2e-1");
+    kxtest::RoomsProcess server(KX_BINARY, "e2e-1");
     ASSERT_NE(server.Port(), 0) << "banner: " << server.Banner();
 
     auto makeClient = [&](const std::string& name, const std::string& version) {
