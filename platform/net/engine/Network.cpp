@@ -258,6 +258,15 @@ bool Network::Destroy(eng::GameObject& object) {
     return system->Destroy(object);
 }
 
+bool Network::Destroy(NetworkView& view) {
+    NetworkSystem* system = Current();
+    if (!system) {
+        core::LogWarning("network: Destroy: this world has no network system");
+        return false;
+    }
+    return system->Destroy(view);
+}
+
 NetworkView* Network::FindView(int32_t viewId) {
     NetworkSystem* system = Current();
     return system ? system->FindView(viewId) : nullptr;

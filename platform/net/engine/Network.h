@@ -75,6 +75,7 @@ public:
     static eng::GameObject* InstantiateRoomObject(const std::string& templateName, core::Vector3 position,
                                                   core::Quaternion rotation, Array data = {});
     static bool Destroy(eng::GameObject& object);
+    static bool Destroy(NetworkView& view);
     static NetworkView* FindView(int32_t viewId);
 
     // --- delivery and time

@@ -1,6 +1,7 @@
 #include "platform/net/engine/NetworkSystem.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/core/Log.h"
 #include "platform/engine/Templates.h"
@@ -114,6 +115,8 @@ void NetworkSystem::UnregisterView(NetworkView& view) {
 }
 
 void NetworkSystem::OnSceneLoaded(const std::string&) {
+    // Views of the scene that went are gone for good.
+    for (auto it = m_views.begin(); it != m_views.end();) it = it->second ? std::next(it) : m_views.erase(it);
     // Views of inactive scene objects have not woken (awake ones registered themselves), but
     // calls to them must still find them.
     for (NetworkView* view : m_world.FindObjectsOfType<NetworkView>(true)) {
