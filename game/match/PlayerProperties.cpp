@@ -30,9 +30,12 @@ bool AddToCounter(const net::Player* player, const char* key, int amount) {
 
 const char* TeamScoreKey(Team team) {
     switch (team) {
-        case Team::Delta: return PropertiesKeys::Team1Score;
-        case Team::Recon: return PropertiesKeys::Team2Score;
-        default: return nullptr;
+        case Team::Delta:
+            return PropertiesKeys::Team1Score;
+        case Team::Recon:
+            return PropertiesKeys::Team2Score;
+        default:
+            return nullptr;
     }
 }
 
@@ -113,17 +116,23 @@ std::vector<net::Player> PlayerProperties::GetPlayersInTeam(const std::vector<ne
 
 std::string PlayerProperties::GetTeamName(Team team) {
     switch (team) {
-        case Team::Delta: return GameData().Team1Name;
-        case Team::Recon: return GameData().Team2Name;
-        default: return "Global";
+        case Team::Delta:
+            return GameData().Team1Name;
+        case Team::Recon:
+            return GameData().Team2Name;
+        default:
+            return "Global";
     }
 }
 
 core::Color PlayerProperties::GetTeamColor(Team team) {
     switch (team) {
-        case Team::Delta: return GameData().Team1Color;
-        case Team::Recon: return GameData().Team2Color;
-        default: return core::Color::white;
+        case Team::Delta:
+            return GameData().Team1Color;
+        case Team::Recon:
+            return GameData().Team2Color;
+        default:
+            return core::Color::white;
     }
 }
 
@@ -141,13 +150,20 @@ std::string PlayerProperties::GetName(GameMode mode) {
 
 std::string GameModeDisplayName(GameMode mode) {
     switch (mode) {
-        case GameMode::TDM: return "Team Death Match";
-        case GameMode::FFA: return "Free For All";
-        case GameMode::CTF: return "Capture The Flag";
-        case GameMode::CP: return "Cover Point";
-        case GameMode::GR: return "Gun Race";
-        case GameMode::DM: return "DM";
-        case GameMode::BR: return "Battle Royale";
+        case GameMode::TDM:
+            return "Team Death Match";
+        case GameMode::FFA:
+            return "Free For All";
+        case GameMode::CTF:
+            return "Capture The Flag";
+        case GameMode::CP:
+            return "Cover Point";
+        case GameMode::GR:
+            return "Gun Race";
+        case GameMode::DM:
+            return "DM";
+        case GameMode::BR:
+            return "Battle Royale";
     }
     return ToString(mode);
 }

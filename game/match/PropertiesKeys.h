@@ -26,8 +26,8 @@ struct PropertiesKeys {
 
     // The creation keys in table order: published to the lobby, and fixed after creation.
     static constexpr std::array<const char*, 11> CreationKeys = {
-        TimeRoom,        GameModeKey,  LevelName, GamePerRounds, AutoTeam, CustomSceneName,
-        RoomMaxKills,    RoomFrienlyFire, MaxPing, RoomPassworld, WithBots};
+        TimeRoom,     GameModeKey,     LevelName, GamePerRounds, AutoTeam, CustomSceneName,
+        RoomMaxKills, RoomFrienlyFire, MaxPing,   RoomPassworld, WithBots};
 
     // What "RoomPassworld" publishes for a protected room. The password itself stays with the
     // room service, which checks it on join; lobby clients only learn that there is one.

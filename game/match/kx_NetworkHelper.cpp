@@ -14,7 +14,8 @@ constexpr GameMode kAllModes[] = {GameMode::TDM, GameMode::FFA, GameMode::CTF, G
 GameMode kx_NetworkHelper::GetGameMode() {
     if (!isConnected() || !net::Network::InRoom()) return GameMode::FFA;
     if (!GameModeDownloaded) {
-        std::optional<std::string> name = net::Network::Room()->properties.GetString(PropertiesKeys::GameModeKey);
+        std::optional<std::string> name =
+            net::Network::Room()->properties.GetString(PropertiesKeys::GameModeKey);
         for (GameMode mode : kAllModes) {
             if (name && *name == ToString(mode)) {
                 mGameMode = mode;

@@ -79,7 +79,8 @@ void NetworkSystem::Drop(uint64_t& counter, const std::string& line) {
     ++counter;
     if (m_dropLines < kMaxDropLines) {
         core::LogWarning("network: " + line);
-        if (++m_dropLines == kMaxDropLines) core::LogWarning("network: further drops are counted, not logged");
+        if (++m_dropLines == kMaxDropLines)
+            core::LogWarning("network: further drops are counted, not logged");
     }
 }
 
@@ -248,8 +249,9 @@ void NetworkSystem::OnRemoteCall(const RemoteCall& call) {
     }
     std::vector<const NetworkView::Handler*> handlers = view->FindHandlers(call.method);
     if (handlers.empty()) {
-        Drop(m_stats.callsToUnknownMethod, "call '" + call.method + "' dropped: '" + view->gameObject().name() +
-                                               "' (view " + std::to_string(call.viewId) + ") has no such method");
+        Drop(m_stats.callsToUnknownMethod, "call '" + call.method + "' dropped: '" +
+                                               view->gameObject().name() + "' (view " +
+                                               std::to_string(call.viewId) + ") has no such method");
         return;
     }
     NetworkMessageInfo info = InfoFor(call.info, view);
@@ -331,7 +333,8 @@ void NetworkSystem::ForEachCallbackTarget(const char* what, F&& f) {
         m_targetsScannedAt = m_world.ComponentsAttached();
         m_targets.clear();
         for (NetworkCallbacks* cb : m_world.FindObjectsOfType<NetworkCallbacks>(true)) {
-            if (auto* c = dynamic_cast<eng::Component*>(cb)) m_targets.push_back({eng::Ref<eng::Component>(c), cb});
+            if (auto* c = dynamic_cast<eng::Component*>(cb))
+                m_targets.push_back({eng::Ref<eng::Component>(c), cb});
         }
     }
     std::vector<CallbackTarget> targets = m_targets;  // a callback may add or remove listeners
@@ -397,7 +400,8 @@ void NetworkSystem::OnLeftRoom() {
 
 void NetworkSystem::OnPlayerEnteredRoom(const Player& player) {
     m_lastSent.clear();  // the newcomer needs a full record even from views that did not change
-    ForEachCallbackTarget("OnPlayerEnteredRoom", [&](NetworkCallbacks& cb) { cb.OnPlayerEnteredRoom(player); });
+    ForEachCallbackTarget("OnPlayerEnteredRoom",
+                          [&](NetworkCallbacks& cb) { cb.OnPlayerEnteredRoom(player); });
 }
 
 void NetworkSystem::OnPlayerLeftRoom(const Player& player) {
@@ -410,7 +414,8 @@ void NetworkSystem::OnMasterClientSwitched(const Player& newMaster) {
 }
 
 void NetworkSystem::OnRoomPropertiesUpdate(const Table& changed) {
-    ForEachCallbackTarget("OnRoomPropertiesUpdate", [&](NetworkCallbacks& cb) { cb.OnRoomPropertiesUpdate(changed); });
+    ForEachCallbackTarget("OnRoomPropertiesUpdate",
+                          [&](NetworkCallbacks& cb) { cb.OnRoomPropertiesUpdate(changed); });
 }
 
 void NetworkSystem::OnPlayerPropertiesUpdate(const Player& player, const Table& changed) {
@@ -419,11 +424,13 @@ void NetworkSystem::OnPlayerPropertiesUpdate(const Player& player, const Table& 
 }
 
 void NetworkSystem::OnPropertiesRefused(int32_t actor, RefuseReason reason) {
-    ForEachCallbackTarget("OnPropertiesRefused", [&](NetworkCallbacks& cb) { cb.OnPropertiesRefused(actor, reason); });
+    ForEachCallbackTarget("OnPropertiesRefused",
+                          [&](NetworkCallbacks& cb) { cb.OnPropertiesRefused(actor, reason); });
 }
 
 void NetworkSystem::OnRoomFlagsChanged(bool isOpen, bool isVisible) {
-    ForEachCallbackTarget("OnRoomFlagsChanged", [&](NetworkCallbacks& cb) { cb.OnRoomFlagsChanged(isOpen, isVisible); });
+    ForEachCallbackTarget("OnRoomFlagsChanged",
+                          [&](NetworkCallbacks& cb) { cb.OnRoomFlagsChanged(isOpen, isVisible); });
 }
 
 void NetworkSystem::OnEvent(const CustomEvent& event) {
@@ -431,7 +438,8 @@ void NetworkSystem::OnEvent(const CustomEvent& event) {
 }
 
 void NetworkSystem::OnFriendList(const std::vector<FriendInfo>& friends) {
-    ForEachCallbackTarget("OnFriendListUpdate", [&](NetworkCallbacks& cb) { cb.OnFriendListUpdate(friends); });
+    ForEachCallbackTarget("OnFriendListUpdate",
+                          [&](NetworkCallbacks& cb) { cb.OnFriendListUpdate(friends); });
 }
 
 }  // namespace net

@@ -136,7 +136,8 @@ void NetworkView::RebuildHandlers() {
         RpcTable table(*c);
         receiver->RegisterRpcs(table);
         for (RpcTable::Entry& e : table.Entries()) {
-            m_handlers.push_back({std::move(e.name), Handler{eng::Ref<eng::Component>(c.get()), std::move(e.invoke)}});
+            m_handlers.push_back(
+                {std::move(e.name), Handler{eng::Ref<eng::Component>(c.get()), std::move(e.invoke)}});
         }
     }
 }

@@ -48,11 +48,11 @@ namespace rpc {
 template <typename T, typename = void>
 struct Param;
 
-#define KX_RPC_PARAM(T, NAME, READ)                                        \
-    template <>                                                           \
-    struct Param<T> {                                                     \
-        static constexpr const char* kName = NAME;                        \
-        static std::optional<T> Read(const Value& v) { return READ; }     \
+#define KX_RPC_PARAM(T, NAME, READ)                                   \
+    template <>                                                       \
+    struct Param<T> {                                                 \
+        static constexpr const char* kName = NAME;                    \
+        static std::optional<T> Read(const Value& v) { return READ; } \
     };
 KX_RPC_PARAM(bool, "bool", v.AsBool())
 KX_RPC_PARAM(uint8_t, "byte", v.AsByte())
@@ -151,20 +151,22 @@ public:
         T* self = Self<T>();
         if (!self) return;
         using Sig = rpc::Signature<A...>;
-        m_entries.push_back({std::move(name), [self, method](const Array& args, const NetworkMessageInfo& info) {
-                                 return rpc::Call<Sig>([&](auto&&... a) { (self->*method)(std::forward<decltype(a)>(a)...); },
-                                                       args, info, std::make_index_sequence<Sig::kArgs>());
-                             }});
+        m_entries.push_back(
+            {std::move(name), [self, method](const Array& args, const NetworkMessageInfo& info) {
+                 return rpc::Call<Sig>([&](auto&&... a) { (self->*method)(std::forward<decltype(a)>(a)...); },
+                                       args, info, std::make_index_sequence<Sig::kArgs>());
+             }});
     }
     template <typename T, typename R, typename... A>
     void Add(std::string name, R (T::*method)(A...) const) {
         T* self = Self<T>();
         if (!self) return;
         using Sig = rpc::Signature<A...>;
-        m_entries.push_back({std::move(name), [self, method](const Array& args, const NetworkMessageInfo& info) {
-                                 return rpc::Call<Sig>([&](auto&&... a) { (self->*method)(std::forward<decltype(a)>(a)...); },
-                                                       args, info, std::make_index_sequence<Sig::kArgs>());
-                             }});
+        m_entries.push_back(
+            {std::move(name), [self, method](const Array& args, const NetworkMessageInfo& info) {
+                 return rpc::Call<Sig>([&](auto&&... a) { (self->*method)(std::forward<decltype(a)>(a)...); },
+                                       args, info, std::make_index_sequence<Sig::kArgs>());
+             }});
     }
 
     std::vector<Entry>& Entries() { return m_entries; }

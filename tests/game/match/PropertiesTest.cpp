@@ -46,8 +46,9 @@ net::Player WithProperties(net::Table t, std::string nickname = "ann") {
 class Properties : public ::testing::Test {
 protected:
     Properties() : worlds(kxtest::NetWorldsOptions{.registry = Registry()}) {
-        worlds.WriteContent("templates/Body.json",
-                            R"({"name": "Body", "components": [{"type": "NetworkView"}, {"type": "Probe"}]})");
+        worlds.WriteContent(
+            "templates/Body.json",
+            R"({"name": "Body", "components": [{"type": "NetworkView"}, {"type": "Probe"}]})");
     }
 
     // Peers 0..n-1 in one room made by peer 0.
@@ -58,11 +59,14 @@ protected:
     }
 
     Probe& ProbeIn(int i) {
-        return worlds.In(i, [&]() -> Probe& { return worlds.World(i).CreateGameObject("probe").AddComponent<Probe>(); });
+        return worlds.In(
+            i, [&]() -> Probe& { return worlds.World(i).CreateGameObject("probe").AddComponent<Probe>(); });
     }
 
     // Peer i's view of peer j's player.
-    const net::Player* PlayerOf(int i, int j) { return worlds.Client(i).FindPlayer(worlds.Client(j).LocalActor()); }
+    const net::Player* PlayerOf(int i, int j) {
+        return worlds.Client(i).FindPlayer(worlds.Client(j).LocalActor());
+    }
 
     kxtest::NetWorlds worlds;
 };
@@ -72,8 +76,8 @@ TEST(PropertyReads, WrongTypesReadAsAbsent) {
         net::Value kills;
         int expected;
     };
-    const Case counters[] = {{net::Value(5), 5},      {net::Value(uint8_t{4}), 4}, {net::Value("5"), 0},
-                             {net::Value(3.0f), 0},   {net::Value(true), 0},       {net::Value(), 0}};
+    const Case counters[] = {{net::Value(5), 5},    {net::Value(uint8_t{4}), 4}, {net::Value("5"), 0},
+                             {net::Value(3.0f), 0}, {net::Value(true), 0},       {net::Value(), 0}};
     for (const Case& c : counters) {
         net::Player p = WithProperties(c.kills.IsNil() ? net::Table{} : net::Table{{K::Kills, c.kills}});
         EXPECT_EQ(PlayerProperties::GetKills(&p), c.expected) << c.kills.ToString();
@@ -229,7 +233,8 @@ TEST_F(Properties, TheMasterAdoptsTheObjectsOfAPlayerWhoLeft) {
     EXPECT_FALSE(worlds.In(0, [&] { return probeOn(0)->isMine(); }));
 
     worlds.In(2, [] { net::Network::LeaveRoom(); });
-    ASSERT_TRUE(worlds.RunUntil([&] { return worlds.Client(0).Players().size() == 2 && worlds.Client(1).Players().size() == 2; }));
+    ASSERT_TRUE(worlds.RunUntil(
+        [&] { return worlds.Client(0).Players().size() == 2 && worlds.Client(1).Players().size() == 2; }));
     ASSERT_NE(worlds.Net(0).FindView(id), nullptr);  // kept: the room does not clean up
     EXPECT_TRUE(worlds.In(0, [&] { return probeOn(0)->isMine(); }));
     EXPECT_FALSE(worlds.In(1, [&] { return probeOn(1)->isMine(); }));

@@ -28,8 +28,8 @@ TEST(RoomCreation, FormValuesBecomeTheRoomsProperties) {
         int32_t style;
     };
     const Case cases[] = {
-        {GameMode::TDM, true, true, 900, true, 0},   {GameMode::FFA, true, false, 900, true, 1},
-        {GameMode::CTF, true, false, 900, false, 1}, {GameMode::BR, true, false, 30, false, 1},
+        {GameMode::TDM, true, true, 900, true, 0},    {GameMode::FFA, true, false, 900, true, 1},
+        {GameMode::CTF, true, false, 900, false, 1},  {GameMode::BR, true, false, 30, false, 1},
         {GameMode::TDM, false, false, 900, false, 1},
     };
     for (const Case& c : cases) {
@@ -60,7 +60,8 @@ TEST(RoomCreation, FormValuesBecomeTheRoomsProperties) {
         EXPECT_EQ(p.GetString(K::RoomPassworld), "");
         EXPECT_EQ(p.GetBool(K::WithBots), c.withBots);
         EXPECT_EQ(r.options.maxPlayers, 8);
-        EXPECT_TRUE(r.options.isOpen && r.options.isVisible && r.options.cleanupCacheOnLeave && r.options.publishUserId);
+        EXPECT_TRUE(r.options.isOpen && r.options.isVisible && r.options.cleanupCacheOnLeave &&
+                    r.options.publishUserId);
         ASSERT_EQ(r.options.lobbyProperties.size(), 11u);
         EXPECT_EQ(r.options.lobbyProperties.front(), K::TimeRoom);
         EXPECT_EQ(r.options.lobbyProperties.back(), K::WithBots);
@@ -85,7 +86,8 @@ TEST(RoomCreation, QuickMatchDrawsFromTheListsAndNeverBotsOutsideTdmAndFfa) {
         if (mode == GameMode::BR) {
             EXPECT_EQ(time, 30);
         } else {
-            EXPECT_NE(std::find(lists.roundTimes.begin(), lists.roundTimes.end(), time), lists.roundTimes.end());
+            EXPECT_NE(std::find(lists.roundTimes.begin(), lists.roundTimes.end(), time),
+                      lists.roundTimes.end());
         }
         EXPECT_NE(std::find(lists.killGoals.begin(), lists.killGoals.end(), *p.GetInt(K::RoomMaxKills)),
                   lists.killGoals.end());
@@ -96,7 +98,9 @@ TEST(RoomCreation, QuickMatchDrawsFromTheListsAndNeverBotsOutsideTdmAndFfa) {
     }
     // Short and non-ASCII nicknames keep whole characters.
     EXPECT_EQ(RoomCreation::QuickMatch("J", {}, {}, lists, 100, random).name.rfind("[PUBLIC] J", 0), 0u);
-    EXPECT_EQ(RoomCreation::QuickMatch("\xC3\x9Clf", {}, {}, lists, 100, random).name.rfind("[PUBLIC] \xC3\x9Cl", 0), 0u);
+    EXPECT_EQ(RoomCreation::QuickMatch("\xC3\x9Clf", {}, {}, lists, 100, random)
+                  .name.rfind("[PUBLIC] \xC3\x9Cl", 0),
+              0u);
 
     std::string proposed = RoomCreation::ProposedRoomName(lists, random);
     int n = std::stoi(proposed.substr(std::string("DashmerRoom ").size()));
@@ -137,7 +141,8 @@ TEST(RoomCreation, ThePasswordIsCheckedByTheServiceAndNeverPublished) {
     // Random matchmaking never enters it; a wrong password is refused with a cause to show.
     ASSERT_TRUE(worlds.Connect(random));
     worlds.Client(random).JoinRandomRoom();
-    ASSERT_TRUE(worlds.RunUntil([&] { return worlds.Client(random).State() == net::ClientState::Connected; }));
+    ASSERT_TRUE(
+        worlds.RunUntil([&] { return worlds.Client(random).State() == net::ClientState::Connected; }));
     worlds.Client(browser).JoinRoom("locked", "guess");
     ASSERT_TRUE(worlds.RunUntil([&] { return worlds.Client(browser).State() == net::ClientState::InLobby; }));
     EXPECT_EQ(browserFailures.errors, std::vector<net::OperationError>{net::OperationError::WrongPassword});
@@ -153,7 +158,8 @@ TEST(RoomCreation, ThePasswordIsCheckedByTheServiceAndNeverPublished) {
         net::Network::SetRoomProperties({{K::RoomPassworld, net::Value("")}});
         net::Network::SetRoomProperties({{K::Team1Score, net::Value(3)}});
     });
-    ASSERT_TRUE(worlds.RunUntil([&] { return worlds.Client(browser).Room()->properties.Contains(K::Team1Score); }));
+    ASSERT_TRUE(
+        worlds.RunUntil([&] { return worlds.Client(browser).Room()->properties.Contains(K::Team1Score); }));
     EXPECT_EQ(worlds.Client(browser).Room()->properties.GetString(K::RoomPassworld), K::PasswordMarker);
 }
 

@@ -119,8 +119,9 @@ std::shared_ptr<const eng::ComponentRegistry> Registry() {
 class EngineAdapter : public ::testing::Test {
 protected:
     EngineAdapter() : worlds(kxtest::NetWorldsOptions{.registry = Registry()}) {
-        worlds.WriteContent("templates/Crate.json",
-                            R"({"name": "Crate", "components": [{"type": "NetworkView"}, {"type": "Crate"}]})");
+        worlds.WriteContent(
+            "templates/Crate.json",
+            R"({"name": "Crate", "components": [{"type": "NetworkView"}, {"type": "Crate"}]})");
         worlds.WriteContent("templates/Runner.json", R"({"name": "Runner", "components": [
             {"type": "NetworkView", "observed": ["NetworkTransformView"]},
             {"type": "NetworkTransformView"}, {"type": "Slider"}]})");
@@ -162,7 +163,8 @@ TEST_F(EngineAdapter, LateJoinerGetsTheObjectsAndTheBufferedCallsInOrder) {
     ASSERT_TRUE(worlds.CreateRoom(host, "r"));
     Crate& hostBoard = SceneCrate(host, 7);
     eng::GameObject* made = worlds.In(host, [] {
-        return net::Network::Instantiate("Crate", {1, 2, 3}, core::Quaternion::identity, net::Array{net::Value(42)});
+        return net::Network::Instantiate("Crate", {1, 2, 3}, core::Quaternion::identity,
+                                         net::Array{net::Value(42)});
     });
     ASSERT_NE(made, nullptr);
     auto* hostView = made->GetComponent<net::NetworkView>();
@@ -183,7 +185,8 @@ TEST_F(EngineAdapter, LateJoinerGetsTheObjectsAndTheBufferedCallsInOrder) {
     int guest = Peer();
     Crate& guestBoard = SceneCrate(guest, 7);
     ASSERT_TRUE(worlds.JoinRoom(guest, "r"));
-    ASSERT_TRUE(worlds.RunUntil([&] { return CrateOf(guest, viewId) && CrateOf(guest, viewId)->starts > 0; }));
+    ASSERT_TRUE(
+        worlds.RunUntil([&] { return CrateOf(guest, viewId) && CrateOf(guest, viewId)->starts > 0; }));
 
     Crate* copy = CrateOf(guest, viewId);
     EXPECT_EQ(copy->notes, (std::vector<int>{1, 2, 3}));
@@ -201,12 +204,10 @@ TEST_F(EngineAdapter, ObjectsGoWithNetworkDestroyAndWithTheirLeavingOwner) {
     int host = Peer(), guest = Peer();
     ASSERT_TRUE(worlds.CreateRoom(host, "r"));
     ASSERT_TRUE(worlds.JoinRoom(guest, "r"));
-    eng::GameObject* mine = worlds.In(host, [] {
-        return net::Network::Instantiate("Crate", {}, core::Quaternion::identity);
-    });
-    eng::GameObject* theirs = worlds.In(guest, [] {
-        return net::Network::Instantiate("Crate", {}, core::Quaternion::identity);
-    });
+    eng::GameObject* mine =
+        worlds.In(host, [] { return net::Network::Instantiate("Crate", {}, core::Quaternion::identity); });
+    eng::GameObject* theirs =
+        worlds.In(guest, [] { return net::Network::Instantiate("Crate", {}, core::Quaternion::identity); });
     ASSERT_TRUE(mine && theirs);
     int32_t mineId = mine->GetComponent<net::NetworkView>()->ViewId();
     int32_t theirsId = theirs->GetComponent<net::NetworkView>()->ViewId();
@@ -224,7 +225,7 @@ TEST_F(EngineAdapter, ObjectsGoWithNetworkDestroyAndWithTheirLeavingOwner) {
     worlds.In(guest, [&] { worlds.Client(guest).Rpc(mineId, "Note", net::RpcTarget::All, {net::Value(1)}); });
     worlds.Step(20);
     EXPECT_EQ(worlds.Net(host).Stats().callsToUnknownView, before);  // the service dropped it already
-    EXPECT_EQ(worlds.Net(guest).Stats().callsToUnknownView, 1u);      // the local copy found nothing
+    EXPECT_EQ(worlds.Net(guest).Stats().callsToUnknownView, 1u);     // the local copy found nothing
 
     worlds.In(guest, [] { net::Network::LeaveRoom(); });
     ASSERT_TRUE(worlds.RunUntil([&] { return !worlds.Net(host).FindView(theirsId); }));
@@ -239,12 +240,14 @@ TEST_F(EngineAdapter, MasterSwitchIsSeenEverywhereAndRoomObjectsFollowTheMaster)
     ASSERT_TRUE(worlds.JoinRoom(c, "r"));
     Watcher& wb = Watch(b);
     Watcher& wc = Watch(c);
-    eng::GameObject* roomObject =
-        worlds.In(a, [] { return net::Network::InstantiateRoomObject("Crate", {}, core::Quaternion::identity); });
+    eng::GameObject* roomObject = worlds.In(
+        a, [] { return net::Network::InstantiateRoomObject("Crate", {}, core::Quaternion::identity); });
     ASSERT_NE(roomObject, nullptr);
     int32_t id = roomObject->GetComponent<net::NetworkView>()->ViewId();
-    EXPECT_EQ(worlds.In(b, [] { return net::Network::InstantiateRoomObject("Crate", {}, core::Quaternion::identity); }),
-              nullptr);  // only the master makes room objects
+    EXPECT_EQ(
+        worlds.In(
+            b, [] { return net::Network::InstantiateRoomObject("Crate", {}, core::Quaternion::identity); }),
+        nullptr);  // only the master makes room objects
     ASSERT_TRUE(worlds.RunUntil([&] { return CrateOf(b, id) && CrateOf(c, id); }));
     EXPECT_FALSE(CrateOf(b, id)->GetComponent<net::NetworkView>()->IsMine());
 
@@ -270,10 +273,12 @@ TEST_F(EngineAdapter, SenderComesFromTheServiceNotFromTheArguments) {
 
     // The guest names the master as the claimant; receivers still see the guest as the sender.
     worlds.In(guest, [&] {
-        onGuest.GetComponent<net::NetworkView>()->Rpc("Claim", net::RpcTarget::All, net::PlayerRef{hostActor});
+        onGuest.GetComponent<net::NetworkView>()->Rpc("Claim", net::RpcTarget::All,
+                                                      net::PlayerRef{hostActor});
     });
     worlds.In(host, [&] {
-        onHost.GetComponent<net::NetworkView>()->Rpc("Claim", net::RpcTarget::Others, net::PlayerRef{guestActor});
+        onHost.GetComponent<net::NetworkView>()->Rpc("Claim", net::RpcTarget::Others,
+                                                     net::PlayerRef{guestActor});
     });
     ASSERT_TRUE(worlds.RunUntil([&] { return onHost.claims.size() == 1 && onGuest.claims.size() == 2; }));
     EXPECT_EQ(onHost.claims[0], std::make_pair(hostActor, guestActor));
@@ -302,23 +307,29 @@ TEST_F(EngineAdapter, CallsThatDoNotFitAreDroppedAndCounted) {
         {9, "Note", {net::Value(1), net::Value(2)}, &net::NetworkStats::callsWithBadArguments},
         {9, "Note", {net::Value("one")}, &net::NetworkStats::callsWithBadArguments},
         {9, "Note", {net::Value(1.0f)}, &net::NetworkStats::callsWithBadArguments},
-        {9, "Say", {net::Value("hi"), net::Value(core::Vector3{}), net::Value(1), net::Value(0), net::Value(uint8_t{1})},
+        {9,
+         "Say",
+         {net::Value("hi"), net::Value(core::Vector3{}), net::Value(1), net::Value(0),
+          net::Value(uint8_t{1})},
          &net::NetworkStats::callsWithBadArguments},  // a plain int is not an int array
         {10, "Note", {net::Value(1)}, &net::NetworkStats::callsToUnknownView},
     };
     for (const Case& c : cases) {
         net::NetworkStats before = worlds.Net(host).Stats();
         worlds.In(guest, [&] { worlds.Client(guest).Rpc(c.view, c.method, net::RpcTarget::Others, c.args); });
-        ASSERT_TRUE(worlds.RunUntil([&] { return worlds.Net(host).Stats().*c.counter == before.*c.counter + 1; }))
-            << c.method << " with " << c.args.size() << " arguments";
+        ASSERT_TRUE(worlds.RunUntil([&] {
+            return worlds.Net(host).Stats().*c.counter == before.*c.counter + 1;
+        })) << c.method
+            << " with " << c.args.size() << " arguments";
     }
     EXPECT_TRUE(onHost.notes.empty());
     EXPECT_EQ(worlds.Net(host).Stats().callsDelivered, 0u);
 
     // Every supported type arrives intact.
     worlds.In(guest, [&] {
-        worlds.Net(guest).FindView(9)->Rpc("Say", net::RpcTarget::Others, std::string("hello"), core::Vector3{1, 2, 3},
-                                           std::vector<int32_t>{4, 5}, Colour::Blue, uint8_t{7});
+        worlds.Net(guest).FindView(9)->Rpc("Say", net::RpcTarget::Others, std::string("hello"),
+                                           core::Vector3{1, 2, 3}, std::vector<int32_t>{4, 5}, Colour::Blue,
+                                           uint8_t{7});
     });
     ASSERT_TRUE(worlds.RunUntil([&] { return !onHost.said.empty(); }));
     EXPECT_EQ(onHost.where, (core::Vector3{1, 2, 3}));
@@ -383,8 +394,9 @@ TEST_F(EngineAdapter, ObjectsThatCannotBeMadeAreRefusedBeforeSending) {
     int host = Peer(), guest = Peer();
     ASSERT_TRUE(worlds.CreateRoom(host, "r"));
     ASSERT_TRUE(worlds.JoinRoom(guest, "r"));
-    EXPECT_EQ(worlds.In(host, [] { return net::Network::Instantiate("Missing", {}, core::Quaternion::identity); }),
-              nullptr);
+    EXPECT_EQ(
+        worlds.In(host, [] { return net::Network::Instantiate("Missing", {}, core::Quaternion::identity); }),
+        nullptr);
     // A template without a view is made here but cannot be reached: an error on every peer.
     worlds.In(host, [] { net::Network::Instantiate("Plain", {}, core::Quaternion::identity); });
     ASSERT_TRUE(worlds.RunUntil([&] { return worlds.Net(guest).Stats().objectsFailed == 1; }));
@@ -392,8 +404,9 @@ TEST_F(EngineAdapter, ObjectsThatCannotBeMadeAreRefusedBeforeSending) {
     // Outside a room nothing is sent and nothing is made.
     worlds.In(host, [] { net::Network::LeaveRoom(); });
     ASSERT_TRUE(worlds.RunUntil([&] { return !worlds.Client(host).InRoom(); }));
-    EXPECT_EQ(worlds.In(host, [] { return net::Network::Instantiate("Crate", {}, core::Quaternion::identity); }),
-              nullptr);
+    EXPECT_EQ(
+        worlds.In(host, [] { return net::Network::Instantiate("Crate", {}, core::Quaternion::identity); }),
+        nullptr);
 }
 
 TEST_F(EngineAdapter, ARecordThatDoesNotReadIsNotAppliedAtAll) {
@@ -429,7 +442,8 @@ TEST(EngineAdapterPaused, AJoinersObjectsAndCallsWaitForItsScene) {
     eng::GameObject* crate =
         worlds.In(host, [] { return net::Network::Instantiate("Crate", {}, core::Quaternion::identity); });
     ASSERT_NE(crate, nullptr);
-    worlds.In(host, [&] { crate->GetComponent<net::NetworkView>()->Rpc("Note", net::RpcTarget::AllBuffered, 8); });
+    worlds.In(host,
+              [&] { crate->GetComponent<net::NetworkView>()->Rpc("Note", net::RpcTarget::AllBuffered, 8); });
     int32_t id = crate->GetComponent<net::NetworkView>()->ViewId();
 
     ASSERT_TRUE(worlds.JoinRoom(guest, "r"));
@@ -466,9 +480,10 @@ TEST(EngineAdapterScenes, SceneViewsTakeTheirIdsFromTheSceneFileInactiveOnesToo)
     EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
                             [](const std::string& l) { return l.find("already used") != std::string::npos; }),
               1);
-    EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
-                            [](const std::string& l) { return l.find("outside 1..99999") != std::string::npos; }),
-              1);
+    EXPECT_EQ(
+        std::count_if(errors.begin(), errors.end(),
+                      [](const std::string& l) { return l.find("outside 1..99999") != std::string::npos; }),
+        1);
     worlds.In(host, [&] { gate->Rpc("Note", net::RpcTarget::All, 3); });
     EXPECT_EQ(gate->GetComponent<Crate>()->notes, std::vector<int>{3});
 }

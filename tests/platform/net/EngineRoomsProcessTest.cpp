@@ -50,13 +50,16 @@ TEST(EngineOverUdp, AJoinerGetsTheObjectItsCallsAndItsStream) {
     ASSERT_TRUE(worlds.Connect(host));
     ASSERT_TRUE(worlds.In(host, [] { return net::Network::CreateRoom("udp", {}); }));
     ASSERT_TRUE(worlds.RunUntil([&] { return worlds.Client(host).InRoom(); }, kPatience));
-    eng::GameObject* beacon =
-        worlds.In(host, [] { return net::Network::Instantiate("Beacon", {0, 1, 0}, core::Quaternion::identity); });
+    eng::GameObject* beacon = worlds.In(host, [] {
+        return net::Network::Instantiate("Beacon", {0, 1, 0}, core::Quaternion::identity);
+    });
     ASSERT_NE(beacon, nullptr);
     int32_t id = beacon->GetComponent<net::NetworkView>()->ViewId();
     worlds.In(host, [&] {
-        beacon->GetComponent<net::NetworkView>()->Rpc("Word", net::RpcTarget::AllBuffered, std::string("first"));
-        beacon->GetComponent<net::NetworkView>()->Rpc("Word", net::RpcTarget::AllBuffered, std::string("second"));
+        beacon->GetComponent<net::NetworkView>()->Rpc("Word", net::RpcTarget::AllBuffered,
+                                                      std::string("first"));
+        beacon->GetComponent<net::NetworkView>()->Rpc("Word", net::RpcTarget::AllBuffered,
+                                                      std::string("second"));
     });
 
     ASSERT_TRUE(worlds.Connect(guest));
