@@ -21,10 +21,7 @@ void Behaviour::SetEnabled(bool value) {
     if (value) {
         if (!world().IsConstructing()) world().WakeComponent(*this);
     } else if (m_live) {
-        m_live = false;
-        world().OnBehaviourDead(*this);
-        world().Guard("OnDisable", [&] { OnLifecycle(LifecycleEvent::Disable); });
-        if (HookMask() & kHookOnDisable) world().Guard("OnDisable", [&] { OnDisable(); });
+        world().DisableBehaviour(*this);
     }
 }
 

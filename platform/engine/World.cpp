@@ -196,12 +196,7 @@ void World::PropagateActive(GameObject& object, bool nowActive) {
         for (Component* c : comps) {
             auto* b = dynamic_cast<Behaviour*>(c);
             if (!b) continue;
-            if (b->m_live) {
-                b->m_live = false;
-                OnBehaviourDead(*b);
-                Guard("OnDisable", [&] { b->OnLifecycle(LifecycleEvent::Disable); });
-                if (b->HookMask() & kHookOnDisable) Guard("OnDisable", [&] { b->OnDisable(); });
-            }
+            if (b->m_live) DisableBehaviour(*b);
             // Tasks end with their object's activity; timers keep running.
             m_scheduler->StopOwned(b->Control().get());
         }
@@ -229,6 +224,21 @@ void World::OnBehaviourDead(Behaviour& b) {
         m_hooks[slot].dirty = true;
         b.m_listIndex[slot] = -1;
     }
+}
+
+void World::DisableBehaviour(Behaviour& b) {
+    b.m_live = false;
+    OnBehaviourDead(b);
+    Guard("OnDisable", [&] { b.OnLifecycle(LifecycleEvent::Disable); });
+    if (b.HookMask() & kHookOnDisable) Guard("OnDisable", [&] { b.OnDisable(); });
+}
+
+void World::DestroyBehaviour(Behaviour& b) {
+    m_scheduler->StopOwned(b.Control().get());
+    m_scheduler->CancelTimers(b.Control().get(), {}, true);
+    if (!b.m_awoken) return;
+    Guard("OnDestroy", [&] { b.OnLifecycle(LifecycleEvent::Destroy); });
+    if (b.HookMask() & kHookOnDestroy) Guard("OnDestroy", [&] { b.OnDestroy(); });
 }
 
 void World::QueueStart(Behaviour& b) { m_pendingStart.emplace_back(&b); }
@@ -408,21 +418,12 @@ void World::DestroyGameObjectTree(GameObject& root) {
     for (GameObject* o : tree) {
         for (auto& c : o->m_components) {
             auto* b = dynamic_cast<Behaviour*>(c.get());
-            if (!b || !b->m_live) continue;
-            b->m_live = false;
-            OnBehaviourDead(*b);
-            Guard("OnDisable", [&] { b->OnLifecycle(LifecycleEvent::Disable); });
-            if (b->HookMask() & kHookOnDisable) Guard("OnDisable", [&] { b->OnDisable(); });
+            if (b && b->m_live) DisableBehaviour(*b);
         }
     }
     for (GameObject* o : tree) {
         for (auto& c : o->m_components) {
-            auto* b = dynamic_cast<Behaviour*>(c.get());
-            if (!b) continue;
-            m_scheduler->StopOwned(b->Control().get());
-            m_scheduler->CancelTimers(b->Control().get(), {}, true);
-            if (b->m_awoken) Guard("OnDestroy", [&] { b->OnLifecycle(LifecycleEvent::Destroy); });
-            if (b->m_awoken && (b->HookMask() & kHookOnDestroy)) Guard("OnDestroy", [&] { b->OnDestroy(); });
+            if (auto* b = dynamic_cast<Behaviour*>(c.get())) DestroyBehaviour(*b);
         }
     }
     if (Transform* parent = root.transform().parent()) parent->RemoveChild(&root.transform());
@@ -451,16 +452,8 @@ void World::DestroyComponentNow(Component& component) {
     if (it == o.m_components.end() || component.IsDestroying()) return;
     component.m_destroying = true;
     if (auto* b = dynamic_cast<Behaviour*>(&component)) {
-        if (b->m_live) {
-            b->m_live = false;
-            OnBehaviourDead(*b);
-            Guard("OnDisable", [&] { b->OnLifecycle(LifecycleEvent::Disable); });
-            if (b->HookMask() & kHookOnDisable) Guard("OnDisable", [&] { b->OnDisable(); });
-        }
-        m_scheduler->StopOwned(b->Control().get());
-        m_scheduler->CancelTimers(b->Control().get(), {}, true);
-        if (b->m_awoken) Guard("OnDestroy", [&] { b->OnLifecycle(LifecycleEvent::Destroy); });
-        if (b->m_awoken && (b->HookMask() & kHookOnDestroy)) Guard("OnDestroy", [&] { b->OnDestroy(); });
+        if (b->m_live) DisableBehaviour(*b);
+        DestroyBehaviour(*b);
     }
     component.Invalidate();
     // Keep the memory until the object itself goes: a hook of this component may be on the stack.

@@ -200,6 +200,7 @@ public:
     // --- used by the object model
     void OnBehaviourLive(Behaviour& b);
     void OnBehaviourDead(Behaviour& b);
+    void DisableBehaviour(Behaviour& b);  // a live behaviour stops: off the hook lists, then OnDisable
     void QueueStart(Behaviour& b);
     void WakeComponent(Component& c);          // Awake + OnEnable as the object's state allows
     void PropagateActive(GameObject& object, bool nowActive);
@@ -230,6 +231,7 @@ private:
     void RunPhysicsStep();
     void RunHook(HookList& list, int slot, void (Behaviour::*hook)(), uint64_t& counter);
     void Compact(HookList& list, int slot);
+    void DestroyBehaviour(Behaviour& b);  // its tasks and timers end, then OnDestroy if it woke
     void RunDeferredDestroys();
     void FreeDestroyed();
     void DestroyNow(Object& object);
