@@ -201,18 +201,18 @@ bool kx_GameData::LoadStaffConfig(const std::string& path) {
 // ---------------------------------------------------------------- coins
 
 std::string VirtualCoin::CoinKey(const std::string& userName) {
-    std::string suffix = core::Format("{0}.quelt.coins", eng::PlayerPrefs::GetString("quelt.game.username", ""));
+    std::string suffix = core::Format("{0}.quelt.coins", eng::Prefs::GetString("quelt.game.username", ""));
     return core::Format("{0}.{1}", userName, suffix);
 }
 
 void VirtualCoin::LoadCoins(const std::string& userName) {
-    UserCoins = eng::PlayerPrefs::GetInt(CoinKey(userName), InitialCoins);
+    UserCoins = eng::Prefs::GetInt(CoinKey(userName), InitialCoins);
 }
 
 void VirtualCoin::SetCoins(int coins, const std::string& userName) {
     LoadCoins(userName);
     UserCoins += coins;
-    eng::PlayerPrefs::SetInt(CoinKey(userName), UserCoins);
+    eng::Prefs::SetInt(CoinKey(userName), UserCoins);
 }
 
 // ---------------------------------------------------------------- content types

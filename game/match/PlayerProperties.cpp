@@ -169,11 +169,11 @@ std::string GameModeDisplayName(GameMode mode) {
 }
 
 void PlayerProperties::SavePlayerClass(PlayerClass pc) {
-    eng::PlayerPrefs::SetInt(PropertiesKeys::PlayerClassKey(), static_cast<int>(pc));
+    eng::Prefs::SetInt(PropertiesKeys::PlayerClassKey(), static_cast<int>(pc));
 }
 
 PlayerClass PlayerProperties::GetSavePlayerClass() {
-    int stored = eng::PlayerPrefs::GetInt(PropertiesKeys::PlayerClassKey(), 0);
+    int stored = eng::Prefs::GetInt(PropertiesKeys::PlayerClassKey(), 0);
     return stored >= 1 && stored <= 3 ? static_cast<PlayerClass>(stored) : PlayerClass::Assault;
 }
 

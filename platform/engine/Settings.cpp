@@ -71,34 +71,34 @@ bool Settings::Save() {
     return m_file->Save();
 }
 
-int PlayerPrefs::GetInt(const std::string& key, int defaultValue) {
+int Prefs::GetInt(const std::string& key, int defaultValue) {
     return Settings::Current().GetInt(key, defaultValue);
 }
-void PlayerPrefs::SetInt(const std::string& key, int value) {
+void Prefs::SetInt(const std::string& key, int value) {
     Settings::Current().SetInt(key, value);
 }
-float PlayerPrefs::GetFloat(const std::string& key, float defaultValue) {
+float Prefs::GetFloat(const std::string& key, float defaultValue) {
     return Settings::Current().GetFloat(key, defaultValue);
 }
-void PlayerPrefs::SetFloat(const std::string& key, float value) {
+void Prefs::SetFloat(const std::string& key, float value) {
     Settings::Current().SetFloat(key, value);
 }
-std::string PlayerPrefs::GetString(const std::string& key, const std::string& defaultValue) {
+std::string Prefs::GetString(const std::string& key, const std::string& defaultValue) {
     return Settings::Current().GetString(key, defaultValue);
 }
-void PlayerPrefs::SetString(const std::string& key, std::string value) {
+void Prefs::SetString(const std::string& key, std::string value) {
     Settings::Current().SetString(key, std::move(value));
 }
-bool PlayerPrefs::HasKey(const std::string& key) {
+bool Prefs::HasKey(const std::string& key) {
     return Settings::Current().HasKey(key);
 }
-void PlayerPrefs::DeleteKey(const std::string& key) {
+void Prefs::DeleteKey(const std::string& key) {
     Settings::Current().DeleteKey(key);
 }
-void PlayerPrefs::DeleteAll() {
+void Prefs::DeleteAll() {
     Settings::Current().DeleteAll();
 }
-bool PlayerPrefs::Save() {
+bool Prefs::Save() {
     return Settings::Current().Save();
 }
 

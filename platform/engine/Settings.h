@@ -37,7 +37,7 @@ private:
 };
 
 // The settings of the world being stepped, for game code.
-struct PlayerPrefs {
+struct Prefs {
     static int GetInt(const std::string& key, int defaultValue = 0);
     static void SetInt(const std::string& key, int value);
     static float GetFloat(const std::string& key, float defaultValue = 0.0f);

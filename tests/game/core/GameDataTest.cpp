@@ -129,13 +129,13 @@ TEST_F(TempData, RolePrefixIsCachedUntilCleared) {
 
 TEST_F(TempData, CoinsStartFromTheInitialAmount) {
     kx_GameData& d = *kx_GameData::Instance();
-    PlayerPrefs::SetString("quelt.game.username", "ann");
+    Prefs::SetString("quelt.game.username", "ann");
     EXPECT_EQ(VirtualCoin::CoinKey("ann"), "ann.ann.quelt.coins");
     d.VirtualCoins.SetCoins(-200, "ann");
     EXPECT_EQ(d.VirtualCoins.UserCoins, 800);
-    EXPECT_EQ(PlayerPrefs::GetInt("ann.ann.quelt.coins", -1), 800);
+    EXPECT_EQ(Prefs::GetInt("ann.ann.quelt.coins", -1), 800);
     d.VirtualCoins.SetCoins(50, "ann");
-    EXPECT_EQ(PlayerPrefs::GetInt("ann.ann.quelt.coins", -1), 850);
+    EXPECT_EQ(Prefs::GetInt("ann.ann.quelt.coins", -1), 850);
 }
 
 TEST_F(TempData, AsyncLoadCompletesOnALaterFrameAndUnloadClearsTheCache) {

@@ -128,10 +128,10 @@ TEST(PropertyReads, SavedPlayerClassOutsideOneToThreeIsAssault) {
     eng::WorldScope scope(world);
     EXPECT_EQ(PlayerProperties::GetSavePlayerClass(), PlayerClass::Assault);
     PlayerProperties::SavePlayerClass(PlayerClass::Engineer);
-    EXPECT_EQ(eng::PlayerPrefs::GetInt("kx.playerclass"), 3);
+    EXPECT_EQ(eng::Prefs::GetInt("kx.playerclass"), 3);
     EXPECT_EQ(PlayerProperties::GetSavePlayerClass(), PlayerClass::Engineer);
     for (int stored : {4, -1, 0}) {
-        eng::PlayerPrefs::SetInt(PropertiesKeys::PlayerClassKey(), stored);
+        eng::Prefs::SetInt(PropertiesKeys::PlayerClassKey(), stored);
         EXPECT_EQ(PlayerProperties::GetSavePlayerClass(), PlayerClass::Assault) << stored;
     }
 }

@@ -18,30 +18,30 @@ TEST_F(Stores, SettingsRoundTripThroughTheFile) {
     {
         World world(Options(nullptr));
         WorldScope scope(world);
-        PlayerPrefs::SetInt("kills", 12);
-        PlayerPrefs::SetFloat("sensitivity", 2.75f);
-        PlayerPrefs::SetString("name", "Ünïcode \"quoted\"");
-        PlayerPrefs::SetInt("gone", 1);
-        PlayerPrefs::DeleteKey("gone");
-        EXPECT_TRUE(PlayerPrefs::Save());
-        PlayerPrefs::SetInt("unsaved", 5);  // written when the world ends
+        Prefs::SetInt("kills", 12);
+        Prefs::SetFloat("sensitivity", 2.75f);
+        Prefs::SetString("name", "Ünïcode \"quoted\"");
+        Prefs::SetInt("gone", 1);
+        Prefs::DeleteKey("gone");
+        EXPECT_TRUE(Prefs::Save());
+        Prefs::SetInt("unsaved", 5);  // written when the world ends
     }
     World world(Options(nullptr));
     WorldScope scope(world);
-    EXPECT_EQ(PlayerPrefs::GetInt("kills"), 12);
-    EXPECT_EQ(PlayerPrefs::GetFloat("sensitivity"), 2.75f);
-    EXPECT_EQ(PlayerPrefs::GetString("name"), "Ünïcode \"quoted\"");
-    EXPECT_EQ(PlayerPrefs::GetInt("unsaved"), 5);
-    EXPECT_FALSE(PlayerPrefs::HasKey("gone"));
+    EXPECT_EQ(Prefs::GetInt("kills"), 12);
+    EXPECT_EQ(Prefs::GetFloat("sensitivity"), 2.75f);
+    EXPECT_EQ(Prefs::GetString("name"), "Ünïcode \"quoted\"");
+    EXPECT_EQ(Prefs::GetInt("unsaved"), 5);
+    EXPECT_FALSE(Prefs::HasKey("gone"));
     // Another type reads as the default.
-    EXPECT_EQ(PlayerPrefs::GetFloat("kills", -1.0f), -1.0f);
-    EXPECT_EQ(PlayerPrefs::GetString("kills", "none"), "none");
-    EXPECT_EQ(PlayerPrefs::GetInt("name", 7), 7);
+    EXPECT_EQ(Prefs::GetFloat("kills", -1.0f), -1.0f);
+    EXPECT_EQ(Prefs::GetString("kills", "none"), "none");
+    EXPECT_EQ(Prefs::GetInt("name", 7), 7);
     // Setting another type replaces the value.
-    PlayerPrefs::SetString("kills", "many");
-    EXPECT_EQ(PlayerPrefs::GetInt("kills", -1), -1);
-    PlayerPrefs::DeleteAll();
-    EXPECT_FALSE(PlayerPrefs::HasKey("sensitivity"));
+    Prefs::SetString("kills", "many");
+    EXPECT_EQ(Prefs::GetInt("kills", -1), -1);
+    Prefs::DeleteAll();
+    EXPECT_FALSE(Prefs::HasKey("sensitivity"));
 }
 
 TEST_F(Stores, WorldsWithoutDataDirectoryKeepSettingsInMemoryOnly) {
@@ -59,20 +59,20 @@ TEST_F(Stores, NonFiniteFloatIsRefusedAndTheFileStaysReadable) {
         World world(Options(nullptr));
         WorldScope scope(world);
         auto& log = world.CaptureLog();
-        PlayerPrefs::SetInt("kills", 12);
-        PlayerPrefs::SetFloat("sensitivity", 2.5f);
-        PlayerPrefs::SetFloat("sensitivity", std::numeric_limits<float>::quiet_NaN());
-        PlayerPrefs::SetFloat("volume", std::numeric_limits<float>::infinity());
+        Prefs::SetInt("kills", 12);
+        Prefs::SetFloat("sensitivity", 2.5f);
+        Prefs::SetFloat("sensitivity", std::numeric_limits<float>::quiet_NaN());
+        Prefs::SetFloat("volume", std::numeric_limits<float>::infinity());
         EXPECT_EQ(log.Count(core::LogLevel::Warning), 2u);
-        EXPECT_EQ(PlayerPrefs::GetFloat("sensitivity"), 2.5f);
-        EXPECT_FALSE(PlayerPrefs::HasKey("volume"));
-        EXPECT_TRUE(PlayerPrefs::Save());
+        EXPECT_EQ(Prefs::GetFloat("sensitivity"), 2.5f);
+        EXPECT_FALSE(Prefs::HasKey("volume"));
+        EXPECT_TRUE(Prefs::Save());
     }
     World world(Options(nullptr));
     WorldScope scope(world);
     auto& log = world.CaptureLog();
-    EXPECT_EQ(PlayerPrefs::GetInt("kills"), 12);
-    EXPECT_EQ(PlayerPrefs::GetFloat("sensitivity"), 2.5f);
+    EXPECT_EQ(Prefs::GetInt("kills"), 12);
+    EXPECT_EQ(Prefs::GetFloat("sensitivity"), 2.5f);
     EXPECT_EQ(log.Count(core::LogLevel::Warning), 0u);
 }
 
@@ -90,14 +90,14 @@ TEST_F(Stores, CorruptSettingsFileIsMovedAsideWithAWarning) {
         World world(Options(nullptr));
         WorldScope scope(world);
         auto& log = world.CaptureLog();
-        EXPECT_FALSE(PlayerPrefs::HasKey("a"));
+        EXPECT_FALSE(Prefs::HasKey("a"));
         EXPECT_EQ(log.Count(core::LogLevel::Warning), 1u);
         EXPECT_TRUE(log.Contains(core::LogLevel::Warning, "settings.json.corrupt-" + std::to_string(n)));
         std::ifstream aside(root / "data" / ("settings.json.corrupt-" + std::to_string(n)));
         std::string kept((std::istreambuf_iterator<char>(aside)), {});
         EXPECT_EQ(kept, c.text);  // the old file is kept as it was, next to the fresh one
-        PlayerPrefs::SetInt("a", 2);
-        EXPECT_TRUE(PlayerPrefs::Save());
+        Prefs::SetInt("a", 2);
+        EXPECT_TRUE(Prefs::Save());
     }
 }
 
@@ -119,7 +119,7 @@ TEST_F(Stores, CredentialFileIsPrivateAndValuesNeverLogged) {
         World world(Options(nullptr));
         WorldScope scope(world);
         EXPECT_EQ(CredentialStore::Current().GetString("token"), secret);
-        EXPECT_FALSE(PlayerPrefs::HasKey("token"));  // a separate store
+        EXPECT_FALSE(Prefs::HasKey("token"));  // a separate store
     }
     // A damaged credential file is moved aside without quoting its contents.
     std::ofstream(root / "data" / "credentials.json") << "{\"strings\": {\"token\": \"" << secret << "\"";
