@@ -26,6 +26,8 @@ struct ServiceSettings {
     // still delivered to the members present, with a warning, and a further object is undone
     // (its creator gets it destroyed).
     size_t maxBufferedPerRoom = 20000;
+    // The same records may hold this many bytes per room at most; past it the same rules apply.
+    size_t maxBufferedBytesPerRoom = size_t{64} << 20;
     size_t maxRooms = 10000;
     size_t maxConnections = 10000;
     // Players per room when the creator asks for 0 ("no limit").

@@ -146,9 +146,20 @@ void RoomService::Impl::EraseViewFromCache(ServiceRoom& room, int32_t viewId) {
     auto end = std::remove_if(room.cache.begin(), room.cache.end(), [&](const CacheEntry& e) {
         if (e.viewId != viewId) return false;
         if (e.kind == CacheEntry::Kind::Call) --room.bufferedCalls;
+        room.cacheBytes -= e.bytes.size();
         return true;
     });
     room.cache.erase(end, room.cache.end());
+}
+
+bool RoomService::Impl::CacheHasRoom(const ServiceRoom& room, size_t bytes) const {
+    return room.cacheBytes + bytes <= settings.maxBufferedBytesPerRoom;
+}
+
+void RoomService::Impl::AddToCache(ServiceRoom& room, CacheEntry entry) {
+    if (entry.kind == CacheEntry::Kind::Call) ++room.bufferedCalls;
+    room.cacheBytes += entry.bytes.size();
+    room.cache.push_back(std::move(entry));
 }
 
 void RoomService::Impl::RemoveObjectsOf(ServiceRoom& room, int32_t actor) {
@@ -187,9 +198,8 @@ void RoomService::Impl::OnRpc(ServiceConnection& c, ServiceRoom& room, const Mes
         case RpcTarget::AllBuffered:
         case RpcTarget::OthersBuffered:
             BroadcastBytes(room, Channel::Reliable, bytes, c.actor);
-            if (room.bufferedCalls < settings.maxBufferedPerRoom) {
-                room.cache.push_back({CacheEntry::Kind::Call, viewId, std::move(bytes)});
-                ++room.bufferedCalls;
+            if (room.bufferedCalls < settings.maxBufferedPerRoom && CacheHasRoom(room, bytes.size())) {
+                AddToCache(room, {CacheEntry::Kind::Call, viewId, std::move(bytes)});
             } else {
                 core::LogWarning("room service: buffer of room '" + room.name + "' is full; '" + method +
                                  "' reaches present members only");
@@ -226,7 +236,11 @@ void RoomService::Impl::OnInstantiate(ServiceConnection& c, ServiceRoom& room, c
         Dropped();
         return;
     }
-    if (room.objects.size() >= settings.maxBufferedPerRoom) {
+    int32_t owner = roomObject ? 0 : c.actor;
+    std::vector<uint8_t> bytes =
+        Encode(Ev::Instantiated, {c.actor, owner, viewId, m.Arg(arg::InstTemplate), m.Arg(arg::InstPosition),
+                                  m.Arg(arg::InstRotation), m.Arg(arg::InstData), now});
+    if (room.objects.size() >= settings.maxBufferedPerRoom || !CacheHasRoom(room, bytes.size())) {
         // The creator made its copy already: it is told to take it back, as after a destroy.
         core::LogWarning("room service: room '" + room.name +
                          "' holds too many networked objects; one was undone");
@@ -234,13 +248,9 @@ void RoomService::Impl::OnInstantiate(ServiceConnection& c, ServiceRoom& room, c
         Dropped();
         return;
     }
-    int32_t owner = roomObject ? 0 : c.actor;
     room.objects[viewId] = ServiceObject{owner, c.actor};
-    std::vector<uint8_t> bytes =
-        Encode(Ev::Instantiated, {c.actor, owner, viewId, m.Arg(arg::InstTemplate), m.Arg(arg::InstPosition),
-                                  m.Arg(arg::InstRotation), m.Arg(arg::InstData), now});
     BroadcastBytes(room, Channel::Reliable, bytes, c.actor);
-    room.cache.push_back({CacheEntry::Kind::Instantiate, viewId, std::move(bytes)});
+    AddToCache(room, {CacheEntry::Kind::Instantiate, viewId, std::move(bytes)});
 }
 
 void RoomService::Impl::OnDestroy(ServiceConnection& c, ServiceRoom& room, const Message& m) {
@@ -258,7 +268,7 @@ void RoomService::Impl::OnDestroy(ServiceConnection& c, ServiceRoom& room, const
         EraseViewFromCache(room, viewId);
         std::vector<uint8_t> bytes = Encode(Ev::Destroyed, {viewId, c.actor});
         BroadcastBytes(room, Channel::Reliable, bytes, c.actor);
-        room.cache.push_back({CacheEntry::Kind::SceneDestroy, viewId, std::move(bytes)});
+        AddToCache(room, {CacheEntry::Kind::SceneDestroy, viewId, std::move(bytes)});
         return;
     }
     const ServiceObject& object = room.objects.at(viewId);

@@ -53,6 +53,7 @@ struct ServiceRoom {
     std::unordered_map<int32_t, ServiceObject> objects;
     std::unordered_set<int32_t> destroyedSceneViews;
     std::vector<CacheEntry> cache;
+    size_t cacheBytes = 0;  // of the entries' messages
     size_t bufferedCalls = 0;
 
     ServiceMember* FindMember(int32_t actor);
@@ -141,6 +142,9 @@ struct RoomService::Impl {
     // The actor whose peer drives the view: its owner while present, otherwise the master.
     int32_t Controller(ServiceRoom& room, int32_t viewId);
     void EraseViewFromCache(ServiceRoom& room, int32_t viewId);
+    // Whether a record of `bytes` more still fits the room's bounds for joiners.
+    bool CacheHasRoom(const ServiceRoom& room, size_t bytes) const;
+    void AddToCache(ServiceRoom& room, CacheEntry entry);
     void RemoveObjectsOf(ServiceRoom& room, int32_t actor);
     void SetMaster(ServiceRoom& room, int32_t actor);
 };

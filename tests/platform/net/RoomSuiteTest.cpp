@@ -386,6 +386,26 @@ TEST_P(RoomSuite, ObjectsBeyondTheRoomsBoundAreUndoneForTheirCreator) {
     EXPECT_EQ(a.events.destroyed, (std::vector{third, first}));
 }
 
+TEST_P(RoomSuite, RecordsForJoinersStayWithinTheRoomsByteBound) {
+    ServiceSettings settings = TestServiceSettings();
+    settings.maxBufferedBytesPerRoom = 1200;  // one heavy record and a small one
+    m_wire = MakeWire(GetParam(), settings);
+    Peer& a = InNewRoom("a", "r");
+    const Array heavy{Value(std::string(600, 'x'))};
+    int32_t kept = a.client.Instantiate("Crate", {}, core::Quaternion::identity, heavy);
+    a.client.Rpc(kept, "Small", RpcTarget::AllBuffered);
+    a.client.Rpc(kept, "Big", RpcTarget::AllBuffered, heavy);
+    int32_t undone = a.client.Instantiate("Crate", {}, core::Quaternion::identity, heavy);
+    ASSERT_TRUE(RunUntil([&] { return !a.events.destroyed.empty(); }));
+    EXPECT_EQ(a.events.destroyed, std::vector{undone});
+
+    Peer& late = Joined("late", "r");
+    ASSERT_TRUE(Flush(a, late));
+    ASSERT_EQ(late.events.created.size(), 1u);
+    EXPECT_EQ(late.events.created[0].viewId, kept);
+    EXPECT_EQ(late.events.CallNames(), std::vector<std::string>{"Small"});
+}
+
 TEST_P(RoomSuite, CallsOnDestroyedViewsAreDropped) {
     Peer& a = InNewRoom("a", "r");
     Peer& b = Joined("b", "r");
