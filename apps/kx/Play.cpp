@@ -129,7 +129,7 @@ int RunPlay(const PlayOptions& o) {
 void RegisterPlay(CLI::App& app, int& exitCode) {
     auto* play = app.add_subcommand("play", "Play the whole road in one process");
     auto o = std::make_shared<PlayOptions>();
-    play->add_option("--time", o->seconds, "Simulated seconds to run")->check(CLI::PositiveNumber);
+    play->add_option("--time", o->seconds, "Simulated seconds to run (at most a day)")->check(CLI::Range(0.0, 86400.0));
     play->add_option("--frame", o->frame, "Frame length in seconds")->check(CLI::Range(0.001, 0.25));
     play->add_option("--seed", o->seed, "Seed of the world's random streams");
     play->add_option("--profile", o->profile, "Profile name (its data lives under $XDG_DATA_HOME/kx/<profile>)");

@@ -91,6 +91,13 @@ void kx_UpdateManager::Pass(int listId, F&& call) {
     if (--list.passDepth == 0 && list.holes) Squeeze(list);
 }
 
+void kx_UpdateManager::Awake() {
+    // Behaviours that outlived the previous scene's dispatcher (or woke before any existed) are
+    // live but unregistered: take them on, or nothing would drive them until their next enable.
+    for (kx_GameBehaviour* b : world().FindObjectsOfType<kx_GameBehaviour>())
+        if (!b->isRegister && b->isActiveAndEnabled()) b->isRegister = Add(*b);
+}
+
 void kx_UpdateManager::Start() { Initializate = true; }
 
 void kx_UpdateManager::Update() {
@@ -121,6 +128,9 @@ void kx_UpdateManager::LateUpdate() {
 
 void kx_UpdateManager::OnDestroy() {
     for (auto& list : m_lists) {
+        // Survivors (objects kept across a scene change) must register again with the next one.
+        for (kx_GameBehaviour* b : list.items)
+            if (b) b->isRegister = false;
         list.items.clear();
         list.count = 0;
     }

@@ -32,6 +32,7 @@ public:
     uint64_t CallsMade(int list) const { return m_lists[list].calls; }
     enum ListId { kRegular = 0, kFixed = 1, kLate = 2, kSlow = 3 };
 
+    void Awake() override;
     void Start() override;
     void Update() override;
     void FixedUpdate() override;

@@ -90,15 +90,17 @@ TEST_F(Dispatcher, RegistersOnceAndOnlyWhenADispatcherTookIt) {
     auto& early = Add<Counting>("early");  // no dispatcher yet
     EXPECT_FALSE(early.isRegister);
     auto& manager = AddManager();
+    EXPECT_TRUE(early.isRegister);  // the dispatcher takes on live behaviours when it wakes
+    EXPECT_EQ(manager.regularCount(), 1);
     auto& c = Add<Counting>();
     EXPECT_TRUE(c.isRegister);
     c.SetEnabled(false);
     EXPECT_FALSE(c.isRegister);
     c.SetEnabled(true);
     c.SetEnabled(true);  // already registered: not added twice
-    EXPECT_EQ(manager.regularCount(), 1);
+    EXPECT_EQ(manager.regularCount(), 2);
     early.SetEnabled(false);
-    early.SetEnabled(true);  // now a dispatcher exists
+    early.SetEnabled(true);
     EXPECT_TRUE(early.isRegister);
     EXPECT_EQ(manager.regularCount(), 2);
     world.DestroyImmediate(c.gameObject());
@@ -157,6 +159,29 @@ TEST_F(Dispatcher, AThrowingBehaviourCostsOnlyItsOwnCall) {
 }
 
 #include "game/core/kx_UtilityHelper.h"
+#include "platform/engine/FunctionSceneSource.h"
+
+TEST_F(Dispatcher, BehavioursKeptAcrossASceneChangeAreDrivenByTheNextDispatcher) {
+    auto source = std::make_shared<FunctionSceneSource>();
+    for (const char* name : {"One", "Two"}) {
+        source->Add(name, [](World& w, std::string&) {
+            w.CreateGameObject("UpdateManager").AddComponent<kx_UpdateManager>();
+            return true;
+        });
+    }
+    world.SetSceneSource(source);
+    ASSERT_TRUE(world.LoadSceneNow("One"));
+    auto& keeper = Add<Counting>("keeper");
+    world.DontDestroyOnLoad(keeper.gameObject());
+    world.Step(0.0625);
+    EXPECT_EQ(keeper.updates, 1);
+    ASSERT_TRUE(world.LoadSceneNow("Two"));
+    EXPECT_TRUE(keeper.isRegister);
+    world.Step(0.0625);
+    world.Step(0.0625);
+    EXPECT_EQ(keeper.updates, 3);
+    EXPECT_EQ(kx_UpdateManager::instance()->regularCount(), 1);
+}
 
 TEST(UtilityHelper, CursorStateOnDesktopAndPhone) {
     for (bool mobile : {false, true}) {
