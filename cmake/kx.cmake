@@ -1,5 +1,11 @@
 # Helpers that keep every layer's CMakeLists short and alike.
 
+if(KX_TESTS AND NOT KX_FUZZ)
+  # At directory scope, so that test discovery finds its script from every folder.
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
+
 set(KX_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter -Wno-missing-field-initializers)
 
 function(kx_apply_common target)
@@ -39,10 +45,6 @@ endfunction()
 # kx_test(name SOURCES ... DEPS ...): one GoogleTest executable, registered with CTest.
 function(kx_test name)
   cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
-  if(NOT TARGET GTest::gtest_main)
-    find_package(GTest REQUIRED)
-    include(GoogleTest)
-  endif()
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
