@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 
@@ -123,7 +124,8 @@ bool SettingsFile::Save() {
     std::error_code ec;
     std::filesystem::create_directories(m_path.parent_path(), ec);
     std::filesystem::path temp = m_path;
-    temp += ".tmp-" + std::to_string(::getpid());
+    // Unique per store object too: two worlds of one process may share a data directory.
+    temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(reinterpret_cast<uintptr_t>(this));
     const mode_t mode = m_private ? 0600 : 0644;
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
     bool ok = fd >= 0;
