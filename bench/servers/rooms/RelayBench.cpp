@@ -76,6 +76,39 @@ struct Window {
 
 // --- the room server path --------------------------------------------------------------
 
+// What the client threads of one benchmark share with the measuring loop.
+struct RunState {
+    Window window;
+    Results results;
+    std::atomic<int> ready{0};
+    std::atomic<bool> stop{false};
+};
+
+// Starts the client threads, measures the server over the window and reports the counters.
+// `sent` and `cpu` read the server's running totals of relayed messages and CPU seconds.
+template <typename Drive, typename Sent, typename Cpu>
+void MeasureWindow(benchmark::State& state, RunState& run, Drive& drive, Sent sent, Cpu cpu) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) threads.emplace_back(drive, t);
+    while (run.ready < kThreads) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    run.window.start = Now() + kWarmup;
+    run.window.end = run.window.start + kMeasure;
+    std::this_thread::sleep_for(std::chrono::duration<double>(kWarmup));
+    const uint64_t sentBefore = sent();
+    const double cpuBefore = cpu();
+    std::this_thread::sleep_for(std::chrono::duration<double>(kMeasure));
+    const uint64_t relayed = sent() - sentBefore;
+    const double used = cpu() - cpuBefore;
+    run.stop = true;
+    for (auto& t : threads) t.join();
+    state.counters["relayed_per_s"] = static_cast<double>(relayed) / kMeasure;
+    state.counters["relayed_per_cpu_s"] = used > 0 ? static_cast<double>(relayed) / used : 0;
+    state.counters["server_cpu_share"] = used / kMeasure;
+    state.counters["p50_ms"] = Percentile(run.results.latencies, 0.50) * 1000;
+    state.counters["p99_ms"] = Percentile(run.results.latencies, 0.99) * 1000;
+    state.counters["received_per_s"] = static_cast<double>(run.results.received) / kMeasure;
+}
+
 struct Recorder : net::ClientListener {
     const Window* window;
     std::vector<double>* latencies;
@@ -111,10 +144,11 @@ void RoomServerRelay(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
-    Window window;
-    Results results;
-    std::atomic<int> ready{0};
-    std::atomic<bool> stop{false};
+    RunState run;
+    auto& window = run.window;
+    auto& results = run.results;
+    auto& ready = run.ready;
+    auto& stop = run.stop;
     std::atomic<bool> failed{false};
 
     auto drive = [&](int thread) {
@@ -194,26 +228,9 @@ void RoomServerRelay(benchmark::State& state) {
     };
 
     for (auto _ : state) {
-        std::vector<std::thread> threads;
-        for (int t = 0; t < kThreads; ++t) threads.emplace_back(drive, t);
-        while (ready < kThreads) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        window.start = Now() + kWarmup;
-        window.end = window.start + kMeasure;
-        std::this_thread::sleep_for(std::chrono::duration<double>(kWarmup));
-        uint64_t sentBefore = server.Stats().sent;
-        double cpuBefore = server.CpuSeconds();
-        std::this_thread::sleep_for(std::chrono::duration<double>(kMeasure));
-        uint64_t relayed = server.Stats().sent - sentBefore;
-        double cpu = server.CpuSeconds() - cpuBefore;
-        stop = true;
-        for (auto& t : threads) t.join();
+        MeasureWindow(
+            state, run, drive, [&] { return server.Stats().sent; }, [&] { return server.CpuSeconds(); });
         if (failed) state.SkipWithError("not every client reached its room");
-        state.counters["relayed_per_s"] = static_cast<double>(relayed) / kMeasure;
-        state.counters["relayed_per_cpu_s"] = cpu > 0 ? static_cast<double>(relayed) / cpu : 0;
-        state.counters["server_cpu_share"] = cpu / kMeasure;
-        state.counters["p50_ms"] = Percentile(results.latencies, 0.50) * 1000;
-        state.counters["p99_ms"] = Percentile(results.latencies, 0.99) * 1000;
-        state.counters["received_per_s"] = static_cast<double>(results.received) / kMeasure;
     }
 }
 
@@ -272,10 +289,11 @@ void BareEnetEcho(benchmark::State& state) {
     }
     uint16_t port = server.host->address.port;
     std::thread serverThread([&] { server.Run(); });
-    Window window;
-    Results results;
-    std::atomic<int> ready{0};
-    std::atomic<bool> stop{false};
+    RunState run;
+    auto& window = run.window;
+    auto& results = run.results;
+    auto& ready = run.ready;
+    auto& stop = run.stop;
 
     auto drive = [&](int thread) {
         struct Member {
@@ -360,25 +378,8 @@ void BareEnetEcho(benchmark::State& state) {
     };
 
     for (auto _ : state) {
-        std::vector<std::thread> threads;
-        for (int t = 0; t < kThreads; ++t) threads.emplace_back(drive, t);
-        while (ready < kThreads) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        window.start = Now() + kWarmup;
-        window.end = window.start + kMeasure;
-        std::this_thread::sleep_for(std::chrono::duration<double>(kWarmup));
-        uint64_t sentBefore = server.sent;
-        double cpuBefore = server.cpu;
-        std::this_thread::sleep_for(std::chrono::duration<double>(kMeasure));
-        uint64_t relayed = server.sent - sentBefore;
-        double cpu = server.cpu - cpuBefore;
-        stop = true;
-        for (auto& t : threads) t.join();
-        state.counters["relayed_per_s"] = static_cast<double>(relayed) / kMeasure;
-        state.counters["relayed_per_cpu_s"] = cpu > 0 ? static_cast<double>(relayed) / cpu : 0;
-        state.counters["server_cpu_share"] = cpu / kMeasure;
-        state.counters["p50_ms"] = Percentile(results.latencies, 0.50) * 1000;
-        state.counters["p99_ms"] = Percentile(results.latencies, 0.99) * 1000;
-        state.counters["received_per_s"] = static_cast<double>(results.received) / kMeasure;
+        MeasureWindow(
+            state, run, drive, [&] { return server.sent.load(); }, [&] { return server.cpu.load(); });
     }
     server.stop = true;
     serverThread.join();
