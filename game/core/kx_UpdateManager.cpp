@@ -67,6 +67,7 @@ void kx_UpdateManager::Squeeze(List& list) {
 template <typename F>
 void kx_UpdateManager::Pass(int listId, F&& call) {
     List& list = m_lists[listId];
+    eng::World& owner = world();
     const uint64_t serial = ++m_passSerial;
     const size_t outerCursor = list.cursor;
     const uint64_t outerSerial = list.serial;
@@ -80,11 +81,7 @@ void kx_UpdateManager::Pass(int listId, F&& call) {
         list.cursor = i;
         ++list.calls;
         // As the engine does for its own hooks: one failing behaviour costs only its own call.
-        try {
-            call(*b);
-        } catch (const std::exception& e) {
-            core::LogError(std::string("Exception in a dispatched hook: ") + e.what());
-        }
+        owner.Guard("a dispatched hook", [&] { call(*b); });
     }
     list.cursor = outerCursor;
     list.serial = outerSerial;

@@ -74,7 +74,6 @@ std::string CustomPattern(double value, std::string_view pattern) {
     size_t last = pattern.find_last_of("0#.");
     std::string prefix(pattern.substr(0, first == std::string_view::npos ? 0 : first));
     std::string suffix(last == std::string_view::npos ? "" : pattern.substr(last + 1));
-    if (number.empty()) number = "";
     return prefix + number + suffix;
 }
 

@@ -14,12 +14,7 @@ void Host::Step(double dt) {
     for (auto& t : m_tickers) t(m_now);
     for (auto& w : m_worlds) {
         // One world's failure never stops the others.
-        try {
-            w->Step(dt);
-        } catch (const std::exception& e) {
-            WorldScope scope(*w);
-            core::LogError(std::string("World step failed: ") + e.what());
-        }
+        w->Guard("a world step", [&] { w->Step(dt); });
     }
 }
 

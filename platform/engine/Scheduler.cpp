@@ -116,32 +116,18 @@ void ForEachSnapshot(std::vector<std::unique_ptr<TaskState>>& tasks, F&& f) {
 }
 }  // namespace
 
-void Scheduler::ResumeFrameWaits() {
+void Scheduler::ResumeWaits(int phase) {
     ++m_phaseDepth;
     ForEachSnapshot(m_tasks, [&](TaskState& s) {
-        if (!s.finished && !s.running && s.resume && Due(s, kFramePhase)) Resume(s);
+        if (!s.finished && !s.running && s.resume && Due(s, phase)) Resume(s);
     });
     --m_phaseDepth;
     if (m_phaseDepth == 0) Sweep();
 }
 
-void Scheduler::ResumePhysicsStepWaits() {
-    ++m_phaseDepth;
-    ForEachSnapshot(m_tasks, [&](TaskState& s) {
-        if (!s.finished && !s.running && s.resume && Due(s, kPhysicsPhase)) Resume(s);
-    });
-    --m_phaseDepth;
-    if (m_phaseDepth == 0) Sweep();
-}
-
-void Scheduler::ResumeEndOfFrameWaits() {
-    ++m_phaseDepth;
-    ForEachSnapshot(m_tasks, [&](TaskState& s) {
-        if (!s.finished && !s.running && s.resume && Due(s, kEndOfFramePhase)) Resume(s);
-    });
-    --m_phaseDepth;
-    if (m_phaseDepth == 0) Sweep();
-}
+void Scheduler::ResumeFrameWaits() { ResumeWaits(kFramePhase); }
+void Scheduler::ResumePhysicsStepWaits() { ResumeWaits(kPhysicsPhase); }
+void Scheduler::ResumeEndOfFrameWaits() { ResumeWaits(kEndOfFramePhase); }
 
 void Scheduler::Stop(TaskHandle handle) {
     for (auto& s : m_tasks)

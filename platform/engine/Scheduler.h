@@ -68,6 +68,7 @@ private:
         bool cancelled;
         std::function<void()> fn;
     };
+    void ResumeWaits(int phase);
     void Resume(TaskState& state);
     void Destroy(TaskState& state);
     void Sweep();

@@ -277,12 +277,7 @@ void World::RunHook(HookList& list, int slot, void (Behaviour::*hook)(), uint64_
         Behaviour* b = list.items[i];
         if (!b) continue;
         ++counter;
-        try {
-            (b->*hook)();
-        } catch (const std::exception& e) {
-            ++m_stats.exceptionsCaught;
-            core::LogError(std::string("Exception in a frame hook: ") + e.what());
-        }
+        Guard("a frame hook", [&] { (b->*hook)(); });
     }
     --list.passDepth;
     if (list.dirty && list.passDepth == 0) Compact(list, slot);

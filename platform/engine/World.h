@@ -308,9 +308,11 @@ bool World::Guard(const char* what, F&& f) {
         f();
         return true;
     } catch (const std::exception& e) {
+        WorldScope scope(*this);  // the line goes to this world's log wherever it was caught
         ++m_stats.exceptionsCaught;
         core::LogError(std::string("Exception in ") + what + ": " + e.what());
     } catch (...) {
+        WorldScope scope(*this);
         ++m_stats.exceptionsCaught;
         core::LogError(std::string("Exception in ") + what);
     }

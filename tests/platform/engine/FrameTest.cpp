@@ -182,11 +182,16 @@ TEST_F(FrameTest, AnExceptionInAHookIsLoggedAndTheFrameGoesOn) {
     struct Thrower : Behaviour {
         void Update() override { throw std::runtime_error("boom"); }
     };
+    struct OddThrower : Behaviour {
+        void Update() override { throw 7; }  // not a std::exception: still caught
+    };
     world.CreateGameObject().AddComponent<Thrower>();
+    world.CreateGameObject().AddComponent<OddThrower>();
     auto& after = world.CreateGameObject().AddComponent<UpdateOnly>();
     world.Step(0.01);
     EXPECT_EQ(after.updates, 1);
     EXPECT_TRUE(log.Contains(core::LogLevel::Error, "boom"));
+    EXPECT_EQ(world.Stats().exceptionsCaught, 2u);
 }
 
 TEST(Host, StepsEveryWorldWithItsOwnClock) {
