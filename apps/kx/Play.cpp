@@ -1,5 +1,4 @@
 #include <CLI/CLI.hpp>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -33,7 +32,7 @@ struct PlayOptions {
 std::filesystem::path DefaultDataDir(const std::string& profile) {
     const char* xdg = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
-    std::filesystem::path base = xdg && *xdg ? std::filesystem::path(xdg)
+    std::filesystem::path base = xdg && *xdg     ? std::filesystem::path(xdg)
                                  : home && *home ? std::filesystem::path(home) / ".local" / "share"
                                                  : std::filesystem::temp_directory_path();
     return base / "kx" / profile;
@@ -88,8 +87,9 @@ int RunPlay(const PlayOptions& o) {
         world.LogSink().echo = true;
         if (!loaded) {
             auto errors = log.Texts(core::LogLevel::Error);
-            std::fprintf(stderr, "kx: %s\n", errors.empty() ? ("scene " + o.scene + " failed to load").c_str()
-                                                             : errors.back().c_str());
+            std::fprintf(
+                stderr, "kx: %s\n",
+                errors.empty() ? ("scene " + o.scene + " failed to load").c_str() : errors.back().c_str());
             return kExitUsage;
         }
     }
@@ -103,21 +103,24 @@ int RunPlay(const PlayOptions& o) {
     std::printf("  physics steps     %llu\n", static_cast<unsigned long long>(s.physicsSteps));
     std::printf("  objects           %zu\n", world.ObjectCount());
     std::printf("  engine hooks      Update %llu, FixedUpdate %llu, LateUpdate %llu\n",
-                static_cast<unsigned long long>(s.updateCalls), static_cast<unsigned long long>(s.fixedUpdateCalls),
+                static_cast<unsigned long long>(s.updateCalls),
+                static_cast<unsigned long long>(s.fixedUpdateCalls),
                 static_cast<unsigned long long>(s.lateUpdateCalls));
     if (kx_UpdateManager* m = kx_UpdateManager::instance()) {
-        std::printf("  dispatcher        OnUpdate %llu, OnPhysicsStep %llu, OnAfterFrame %llu, OnSlowUpdate %llu\n",
-                    static_cast<unsigned long long>(m->CallsMade(kx_UpdateManager::kRegular)),
-                    static_cast<unsigned long long>(m->CallsMade(kx_UpdateManager::kFixed)),
-                    static_cast<unsigned long long>(m->CallsMade(kx_UpdateManager::kLate)),
-                    static_cast<unsigned long long>(m->CallsMade(kx_UpdateManager::kSlow)));
+        std::printf(
+            "  dispatcher        OnUpdate %llu, OnPhysicsStep %llu, OnAfterFrame %llu, OnSlowUpdate %llu\n",
+            static_cast<unsigned long long>(m->CallsMade(kx_UpdateManager::kRegular)),
+            static_cast<unsigned long long>(m->CallsMade(kx_UpdateManager::kFixed)),
+            static_cast<unsigned long long>(m->CallsMade(kx_UpdateManager::kLate)),
+            static_cast<unsigned long long>(m->CallsMade(kx_UpdateManager::kSlow)));
     } else {
         std::printf("  dispatcher        none in this scene\n");
     }
     uint64_t handOuts = 0;
     for (auto* pool : world.FindObjectsOfType<kx_ObjectPooling>(true)) handOuts += pool->HandOuts();
     std::printf("  pool hand-outs    %llu\n", static_cast<unsigned long long>(handOuts));
-    std::printf("  tasks resumed     %llu, timers fired %llu\n", static_cast<unsigned long long>(s.taskResumes),
+    std::printf("  tasks resumed     %llu, timers fired %llu\n",
+                static_cast<unsigned long long>(s.taskResumes),
                 static_cast<unsigned long long>(s.timerCalls));
     std::printf("  log               %zu warnings, %zu errors\n", log.Count(core::LogLevel::Warning),
                 log.Count(core::LogLevel::Error));
@@ -129,12 +132,15 @@ int RunPlay(const PlayOptions& o) {
 void RegisterPlay(CLI::App& app, int& exitCode) {
     auto* play = app.add_subcommand("play", "Play the whole road in one process");
     auto o = std::make_shared<PlayOptions>();
-    play->add_option("--time", o->seconds, "Simulated seconds to run (at most a day)")->check(CLI::Range(0.0, 86400.0));
+    play->add_option("--time", o->seconds, "Simulated seconds to run (at most a day)")
+        ->check(CLI::Range(0.0, 86400.0));
     play->add_option("--frame", o->frame, "Frame length in seconds")->check(CLI::Range(0.001, 0.25));
     play->add_option("--seed", o->seed, "Seed of the world's random streams");
-    play->add_option("--profile", o->profile, "Profile name (its data lives under $XDG_DATA_HOME/kx/<profile>)");
+    play->add_option("--profile", o->profile,
+                     "Profile name (its data lives under $XDG_DATA_HOME/kx/<profile>)");
     play->add_option("--data", o->dataDir, "Data directory (overrides the profile's)");
-    play->add_option("--content", o->contentDir, "Content root (default: $KX_CONTENT or the shipped content)");
+    play->add_option("--content", o->contentDir,
+                     "Content root (default: $KX_CONTENT or the shipped content)");
     play->add_option("--scene", o->scene, "Run only this scene, without the sign-in road and the backend");
     play->add_flag("--guest", o->guest, "Take the guest road instead of signing in");
     play->callback([o, &exitCode] { exitCode = RunPlay(*o); });

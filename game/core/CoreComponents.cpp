@@ -10,5 +10,6 @@ void RegisterCoreComponents(eng::ComponentRegistry& reg) {
     RegisterGameTypes(reg);
     RegisterGameDataTypes(reg);
     RegisterObjectPoolTypes(reg);
-    reg.Component<kx_UpdateManager>("kx_UpdateManager").Field("SlowUpdateTime", &kx_UpdateManager::SlowUpdateTime);
+    reg.Component<kx_UpdateManager>("kx_UpdateManager")
+        .Field("SlowUpdateTime", &kx_UpdateManager::SlowUpdateTime);
 }

@@ -5,9 +5,13 @@
 void kx_GameBehaviour::OnLifecycle(eng::LifecycleEvent event) {
     switch (event) {
         case eng::LifecycleEvent::Awake:
-        case eng::LifecycleEvent::Enable: Register(); break;
+        case eng::LifecycleEvent::Enable:
+            Register();
+            break;
         case eng::LifecycleEvent::Disable:
-        case eng::LifecycleEvent::Destroy: Unregister(); break;
+        case eng::LifecycleEvent::Destroy:
+            Unregister();
+            break;
     }
 }
 

@@ -86,8 +86,12 @@ eng::Task kx_GameData::AsyncLoadData() {
     after.isDataCached = true;
 }
 
-bool kx_GameData::isDataCached() { return s_state->isDataCached; }
-bool kx_GameData::isCaching() { return s_state->isCaching; }
+bool kx_GameData::isDataCached() {
+    return s_state->isDataCached;
+}
+bool kx_GameData::isCaching() {
+    return s_state->isCaching;
+}
 
 const kx_GunInfo* kx_GameData::GetWeapon(int ID) const {
     if (AllWeapons.empty()) {
@@ -174,7 +178,8 @@ bool kx_GameData::LoadStaffConfig(const std::string& path) {
         }
         GameTeamInfo info;
         info.UserName = entry["UserName"].get<std::string>();
-        if (entry.contains("Password") && entry["Password"].is_string()) info.Password = entry["Password"].get<std::string>();
+        if (entry.contains("Password") && entry["Password"].is_string())
+            info.Password = entry["Password"].get<std::string>();
         if (entry.contains("Role") && entry["Role"].is_string())
             info.m_Role = entry["Role"].get<std::string>() == "Admin" ? Role::Admin : Role::Moderator;
         if (entry.contains("Color") && entry["Color"].is_string()) {
@@ -218,7 +223,8 @@ void VirtualCoin::SetCoins(int coins, const std::string& userName) {
 // ---------------------------------------------------------------- content types
 
 void RegisterGameDataTypes(eng::ComponentRegistry& reg) {
-    reg.Enum<AmmunitionType>("AmmunitionType", {{"Clips", AmmunitionType::Clips}, {"Bullets", AmmunitionType::Bullets}});
+    reg.Enum<AmmunitionType>("AmmunitionType",
+                             {{"Clips", AmmunitionType::Clips}, {"Bullets", AmmunitionType::Bullets}});
     reg.Enum<GunType>("GunType", {{"Shotgun", GunType::Shotgun},
                                   {"Machinegun", GunType::Machinegun},
                                   {"Sniper", GunType::Sniper},

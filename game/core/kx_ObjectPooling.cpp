@@ -10,27 +10,31 @@ namespace {
 const eng::SceneInstance<kx_ObjectPooling> s_instance;
 }
 
-kx_ObjectPooling* kx_ObjectPooling::Instance() { return s_instance.Get(); }
+kx_ObjectPooling* kx_ObjectPooling::Instance() {
+    return s_instance.Get();
+}
 
 void kx_ObjectPooling::Awake() {
     for (const auto& entry : RegistreOnStart) RegisterObject(entry.Name, entry.Template, entry.Lenght);
 }
 
 eng::GameObject* kx_ObjectPooling::MakeCopy(const PoolObject& pool) {
-    eng::GameObject* copy = eng::Instantiate(pool.Template, eng::Vector3::zero, eng::Quaternion::identity,
-                                             &transform());
+    eng::GameObject* copy =
+        eng::Instantiate(pool.Template, eng::Vector3::zero, eng::Quaternion::identity, &transform());
     if (copy) copy->SetActive(false);
     return copy;
 }
 
-void kx_ObjectPooling::RegisterObject(const std::string& _name, const eng::TemplateRef& _template, int count) {
+void kx_ObjectPooling::RegisterObject(const std::string& _name, const eng::TemplateRef& _template,
+                                      int count) {
     if (_template.empty()) {
         core::LogWarning(core::Format("The template of pooled object {0} has not been assigned.", _name));
         return;
     }
     // A pool without copies could never hand one out.
     if (count < 1) {
-        core::LogWarning(core::Format("Pooled object {0} needs at least one copy; it was not registered.", _name));
+        core::LogWarning(
+            core::Format("Pooled object {0} needs at least one copy; it was not registered.", _name));
         return;
     }
     PoolObject pool;
@@ -39,7 +43,8 @@ void kx_ObjectPooling::RegisterObject(const std::string& _name, const eng::Templ
     for (int i = 0; i < count; ++i) {
         eng::GameObject* copy = MakeCopy(pool);
         if (!copy) {
-            core::LogWarning(core::Format("Pooled object {0} could not be created from its template; it was not registered.", _name));
+            core::LogWarning(core::Format(
+                "Pooled object {0} could not be created from its template; it was not registered.", _name));
             for (auto& made : pool.PoolList)
                 if (made) world().DestroyImmediate(*made);
             return;
@@ -85,5 +90,6 @@ void RegisterObjectPoolTypes(eng::ComponentRegistry& reg) {
         .Field("Name", &PreRegister::Name)
         .Field("Template", &PreRegister::Template)
         .Field("Lenght", &PreRegister::Lenght);
-    reg.Component<kx_ObjectPooling>("kx_ObjectPooling").Field("RegistreOnStart", &kx_ObjectPooling::RegistreOnStart);
+    reg.Component<kx_ObjectPooling>("kx_ObjectPooling")
+        .Field("RegistreOnStart", &kx_ObjectPooling::RegistreOnStart);
 }

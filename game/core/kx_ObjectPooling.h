@@ -34,7 +34,8 @@ public:
     void RegisterObject(const std::string& _name, const eng::TemplateRef& _template, int count);
     // The next copy of `objectName`, moved to the pose and activated; nullptr (with an error line)
     // for a name never registered.
-    eng::GameObject* Instantiate(const std::string& objectName, eng::Vector3 position, eng::Quaternion rotation);
+    eng::GameObject* Instantiate(const std::string& objectName, eng::Vector3 position,
+                                 eng::Quaternion rotation);
 
     uint64_t HandOuts() const { return m_handOuts; }
 

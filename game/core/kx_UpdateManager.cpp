@@ -16,7 +16,9 @@ constexpr uint32_t kListBits[4] = {kx_DispatchUpdate, kx_DispatchPhysicsStep, kx
                                    kx_DispatchSlowUpdate};
 }  // namespace
 
-kx_UpdateManager* kx_UpdateManager::instance() { return s_instance.Get(); }
+kx_UpdateManager* kx_UpdateManager::instance() {
+    return s_instance.Get();
+}
 
 bool kx_UpdateManager::AddItem(kx_GameBehaviour& behaviour) {
     kx_UpdateManager* manager = instance();
@@ -50,7 +52,8 @@ void kx_UpdateManager::Remove(kx_GameBehaviour& b) {
         --list.count;
         if (list.passDepth > 0) {
             // Already driven by the running pass: remember it, in case it is added again meanwhile.
-            if (static_cast<size_t>(it - list.items.begin()) <= list.cursor) b.m_lastPass[&list - m_lists] = list.serial;
+            if (static_cast<size_t>(it - list.items.begin()) <= list.cursor)
+                b.m_lastPass[&list - m_lists] = list.serial;
             *it = nullptr;
             list.holes = true;
         } else {
@@ -95,7 +98,9 @@ void kx_UpdateManager::Awake() {
         if (!b->isRegister && b->isActiveAndEnabled()) b->isRegister = Add(*b);
 }
 
-void kx_UpdateManager::Start() { Initializate = true; }
+void kx_UpdateManager::Start() {
+    Initializate = true;
+}
 
 void kx_UpdateManager::Update() {
     if (!Initializate) return;

@@ -46,8 +46,8 @@ private:
         std::vector<kx_GameBehaviour*> items;
         int count = 0;
         int passDepth = 0;
-        size_t cursor = 0;      // index the running pass is at
-        uint64_t serial = 0;    // id of the running pass
+        size_t cursor = 0;    // index the running pass is at
+        uint64_t serial = 0;  // id of the running pass
         bool holes = false;
         uint64_t calls = 0;
     };

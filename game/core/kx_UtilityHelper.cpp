@@ -14,6 +14,10 @@ bool kx_UtilityHelper::GetCursorState() {
     return eng::Cursor::lockState() == eng::CursorLockMode::Locked;
 }
 
-bool kx_UtilityHelper::isMobile() { return eng::Application::isMobile(); }
+bool kx_UtilityHelper::isMobile() {
+    return eng::Application::isMobile();
+}
 
-bool kx_UtilityHelper::LoadLevel(const std::string& scene) { return eng::World::Current().LoadScene(scene); }
+bool kx_UtilityHelper::LoadLevel(const std::string& scene) {
+    return eng::World::Current().LoadScene(scene);
+}

@@ -57,8 +57,10 @@ std::string CustomPattern(double value, std::string_view pattern) {
     for (char c : intPart)
         if (c == '0') ++minInt;
     for (char c : fracPart) {
-        if (c == '0') ++minFrac, ++maxFrac;
-        else if (c == '#') ++maxFrac;
+        if (c == '0')
+            ++minFrac, ++maxFrac;
+        else if (c == '#')
+            ++maxFrac;
     }
     std::string s = Fixed(std::fabs(value), maxFrac);
     std::string ip = s.substr(0, s.find('.'));
@@ -92,14 +94,16 @@ std::string FormatInteger(int64_t value, std::string_view spec) {
         case 'D':
         case 'd': {
             int width = ParsePrecision(digits, 0);
-            std::string s = std::to_string(value < 0 ? -static_cast<uint64_t>(value) : static_cast<uint64_t>(value));
+            std::string s =
+                std::to_string(value < 0 ? -static_cast<uint64_t>(value) : static_cast<uint64_t>(value));
             while (static_cast<int>(s.size()) < width) s.insert(s.begin(), '0');
             return value < 0 ? "-" + s : s;
         }
         case 'X':
         case 'x': {
             char buf[32];
-            std::snprintf(buf, sizeof buf, kind == 'X' ? "%llX" : "%llx", static_cast<unsigned long long>(value));
+            std::snprintf(buf, sizeof buf, kind == 'X' ? "%llX" : "%llx",
+                          static_cast<unsigned long long>(value));
             std::string s = buf;
             int width = ParsePrecision(digits, 0);
             while (static_cast<int>(s.size()) < width) s.insert(s.begin(), '0');
@@ -129,14 +133,19 @@ std::string FormatNumber(double value, std::string_view spec) {
     std::string_view digits = spec.substr(1);
     switch (kind) {
         case 'N':
-        case 'n': return GroupThousands(Fixed(value, ParsePrecision(digits, 2)));
+        case 'n':
+            return GroupThousands(Fixed(value, ParsePrecision(digits, 2)));
         case 'F':
-        case 'f': return Fixed(value, ParsePrecision(digits, 2));
+        case 'f':
+            return Fixed(value, ParsePrecision(digits, 2));
         case 'P':
-        case 'p': return GroupThousands(Fixed(value * 100.0, ParsePrecision(digits, 2))) + " %";
+        case 'p':
+            return GroupThousands(Fixed(value * 100.0, ParsePrecision(digits, 2))) + " %";
         case 'D':
-        case 'd': return FormatInteger(static_cast<int64_t>(std::llround(value)), spec);
-        default: return std::string(spec);
+        case 'd':
+            return FormatInteger(static_cast<int64_t>(std::llround(value)), spec);
+        default:
+            return std::string(spec);
     }
 }
 
@@ -196,8 +205,10 @@ std::string FormatList(std::string_view pattern, std::initializer_list<FormatArg
             if (hasAlign) {
                 size_t width = static_cast<size_t>(align < 0 ? -align : align);
                 if (text.size() < width) {
-                    if (align > 0) text.insert(0, width - text.size(), ' ');
-                    else text.append(width - text.size(), ' ');
+                    if (align > 0)
+                        text.insert(0, width - text.size(), ' ');
+                    else
+                        text.append(width - text.size(), ' ');
                 }
             }
             out += text;

@@ -11,9 +11,12 @@ thread_local LogSink* t_current = nullptr;
 
 const char* LogLevelName(LogLevel level) {
     switch (level) {
-        case LogLevel::Message: return "message";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
+        case LogLevel::Message:
+            return "message";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
     }
     return "message";
 }
@@ -52,8 +55,8 @@ bool CaptureLogSink::Contains(LogLevel level, std::string_view fragment) const {
 }
 
 size_t CaptureLogSink::Count(LogLevel level) const {
-    return static_cast<size_t>(std::count_if(m_lines.begin(), m_lines.end(),
-                                             [&](const Line& l) { return l.level == level; }));
+    return static_cast<size_t>(
+        std::count_if(m_lines.begin(), m_lines.end(), [&](const Line& l) { return l.level == level; }));
 }
 
 namespace {
@@ -63,15 +66,27 @@ StreamLogSink& DefaultStreamSink() {
 }
 }  // namespace
 
-LogSink& DefaultLogSink() { return DefaultStreamSink(); }
+LogSink& DefaultLogSink() {
+    return DefaultStreamSink();
+}
 
-void SetDefaultLogMinimum(LogLevel minimum) { DefaultStreamSink().SetMinimum(minimum); }
+void SetDefaultLogMinimum(LogLevel minimum) {
+    DefaultStreamSink().SetMinimum(minimum);
+}
 
-LogSink& CurrentLogSink() { return t_current ? *t_current : DefaultLogSink(); }
+LogSink& CurrentLogSink() {
+    return t_current ? *t_current : DefaultLogSink();
+}
 
-ScopedLogSink::ScopedLogSink(LogSink& sink) : m_previous(t_current) { t_current = &sink; }
-ScopedLogSink::~ScopedLogSink() { t_current = m_previous; }
+ScopedLogSink::ScopedLogSink(LogSink& sink) : m_previous(t_current) {
+    t_current = &sink;
+}
+ScopedLogSink::~ScopedLogSink() {
+    t_current = m_previous;
+}
 
-void Log(LogLevel level, std::string_view text) { CurrentLogSink().Write(level, text); }
+void Log(LogLevel level, std::string_view text) {
+    CurrentLogSink().Write(level, text);
+}
 
 }  // namespace core

@@ -74,8 +74,14 @@ private:
 };
 
 void Log(LogLevel level, std::string_view text);
-inline void LogMessage(std::string_view text) { Log(LogLevel::Message, text); }
-inline void LogWarning(std::string_view text) { Log(LogLevel::Warning, text); }
-inline void LogError(std::string_view text) { Log(LogLevel::Error, text); }
+inline void LogMessage(std::string_view text) {
+    Log(LogLevel::Message, text);
+}
+inline void LogWarning(std::string_view text) {
+    Log(LogLevel::Warning, text);
+}
+inline void LogError(std::string_view text) {
+    Log(LogLevel::Error, text);
+}
 
 }  // namespace core

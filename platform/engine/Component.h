@@ -126,7 +126,7 @@ private:
     bool m_enabled = true;
     bool m_awoken = false;
     bool m_started = false;
-    bool m_live = false;  // OnEnable delivered and OnDisable not yet
+    bool m_live = false;                // OnEnable delivered and OnDisable not yet
     int m_listIndex[3] = {-1, -1, -1};  // slots in the world's Update/FixedUpdate/LateUpdate lists
 };
 

@@ -9,7 +9,9 @@ void FunctionSceneSource::Add(std::string name, Builder builder) {
     m_builders[std::move(name)] = std::move(builder);
 }
 
-bool FunctionSceneSource::Has(const std::string& name) const { return m_builders.count(name) > 0; }
+bool FunctionSceneSource::Has(const std::string& name) const {
+    return m_builders.count(name) > 0;
+}
 
 std::string FunctionSceneSource::NameOfIndex(int index) const {
     if (index < 0 || index >= static_cast<int>(m_order.size())) return {};

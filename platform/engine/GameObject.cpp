@@ -21,7 +21,8 @@ GameObject::~GameObject() {
 
 void GameObject::SetLayer(int layer) {
     if (layer < 0 || layer > 31) {
-        core::LogError("A layer must be between 0 and 31; '" + m_name + "' keeps layer " + std::to_string(m_layer));
+        core::LogError("A layer must be between 0 and 31; '" + m_name + "' keeps layer " +
+                       std::to_string(m_layer));
         return;
     }
     m_layer = layer;

@@ -14,7 +14,9 @@ Object::Object() : m_control(std::make_shared<ObjectControl>()) {
     m_control->id = ++g_nextInstanceId;
 }
 
-Object::~Object() { Invalidate(); }
+Object::~Object() {
+    Invalidate();
+}
 
 void Object::Invalidate() {
     if (m_control) m_control->object = nullptr;

@@ -84,9 +84,12 @@ bool Scheduler::Due(const TaskState& s, int phase) const {
         case WaitKind::RealSeconds:
             return phase == kFramePhase && t.frameCount > s.waitFrame &&
                    t.unscaledTime + kTimeEpsilon >= s.waitUntil;
-        case WaitKind::NextFrame: return phase == kFramePhase && t.frameCount > s.waitFrame;
-        case WaitKind::NextPhysicsStep: return phase == kPhysicsPhase && t.physicsStepCount > s.waitStep;
-        case WaitKind::EndOfFrame: return phase == kEndOfFramePhase;
+        case WaitKind::NextFrame:
+            return phase == kFramePhase && t.frameCount > s.waitFrame;
+        case WaitKind::NextPhysicsStep:
+            return phase == kPhysicsPhase && t.physicsStepCount > s.waitStep;
+        case WaitKind::EndOfFrame:
+            return phase == kEndOfFramePhase;
         case WaitKind::Until:
             if (phase != kFramePhase) return false;
             try {
@@ -103,7 +106,8 @@ bool Scheduler::Due(const TaskState& s, int phase) const {
                 core::LogError("A task's wait condition threw; the task resumes");
                 return true;
             }
-        case WaitKind::None: return false;
+        case WaitKind::None:
+            return false;
     }
     return false;
 }
@@ -125,9 +129,15 @@ void Scheduler::ResumeWaits(int phase) {
     if (m_phaseDepth == 0) Sweep();
 }
 
-void Scheduler::ResumeFrameWaits() { ResumeWaits(kFramePhase); }
-void Scheduler::ResumePhysicsStepWaits() { ResumeWaits(kPhysicsPhase); }
-void Scheduler::ResumeEndOfFrameWaits() { ResumeWaits(kEndOfFramePhase); }
+void Scheduler::ResumeFrameWaits() {
+    ResumeWaits(kFramePhase);
+}
+void Scheduler::ResumePhysicsStepWaits() {
+    ResumeWaits(kPhysicsPhase);
+}
+void Scheduler::ResumeEndOfFrameWaits() {
+    ResumeWaits(kEndOfFramePhase);
+}
 
 void Scheduler::Stop(TaskHandle handle) {
     for (auto& s : m_tasks)
@@ -154,9 +164,8 @@ bool Scheduler::IsRunning(TaskHandle handle) const {
 }
 
 size_t Scheduler::TaskCount() const {
-    return static_cast<size_t>(std::count_if(m_tasks.begin(), m_tasks.end(), [](const auto& s) {
-        return !s->finished && !s->stopRequested;
-    }));
+    return static_cast<size_t>(std::count_if(
+        m_tasks.begin(), m_tasks.end(), [](const auto& s) { return !s->finished && !s->stopRequested; }));
 }
 
 void Scheduler::AddTimer(std::shared_ptr<ObjectControl> owner, std::string name, double first, double period,

@@ -21,9 +21,9 @@ struct TaskState {
     Task::Handle root;
     std::coroutine_handle<> resume;  // the innermost coroutine to resume
     WaitSpec wait;
-    double waitUntil = 0;            // for Seconds / RealSeconds
-    uint64_t waitFrame = 0;          // frame the wait began
-    uint64_t waitStep = 0;           // physics step the wait began
+    double waitUntil = 0;    // for Seconds / RealSeconds
+    uint64_t waitFrame = 0;  // frame the wait began
+    uint64_t waitStep = 0;   // physics step the wait began
     std::shared_ptr<ObjectControl> owner;
     std::string name;
     bool running = false;
@@ -44,7 +44,7 @@ public:
     size_t TaskCount() const;
 
     // Frame phases.
-    void ResumeFrameWaits();        // Seconds, RealSeconds, NextFrame, Until, While
+    void ResumeFrameWaits();  // Seconds, RealSeconds, NextFrame, Until, While
     void ResumePhysicsStepWaits();
     void ResumeEndOfFrameWaits();
 

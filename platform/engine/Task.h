@@ -88,7 +88,7 @@ struct WaitSpec {
 namespace detail {
 // Records the wait on the scheduled task that `leaf` runs inside.
 void SuspendOn(TaskState* root, std::coroutine_handle<> leaf, WaitSpec spec);
-}
+}  // namespace detail
 
 struct WaitAwaiter {
     WaitSpec spec;
@@ -102,16 +102,30 @@ struct WaitAwaiter {
 };
 
 // Scaled world time; resumes in a later frame, at the first task pass with time >= start + s.
-inline WaitAwaiter Seconds(double s) { return {{WaitKind::Seconds, s, {}}}; }
+inline WaitAwaiter Seconds(double s) {
+    return {{WaitKind::Seconds, s, {}}};
+}
 // Unscaled time (ignores the time scale).
-inline WaitAwaiter RealSeconds(double s) { return {{WaitKind::RealSeconds, s, {}}}; }
-inline WaitAwaiter NextFrame() { return {{WaitKind::NextFrame, 0, {}}}; }
-inline WaitAwaiter NextPhysicsStep() { return {{WaitKind::NextPhysicsStep, 0, {}}}; }
+inline WaitAwaiter RealSeconds(double s) {
+    return {{WaitKind::RealSeconds, s, {}}};
+}
+inline WaitAwaiter NextFrame() {
+    return {{WaitKind::NextFrame, 0, {}}};
+}
+inline WaitAwaiter NextPhysicsStep() {
+    return {{WaitKind::NextPhysicsStep, 0, {}}};
+}
 // After LateUpdate and the network flush of the current frame.
-inline WaitAwaiter EndOfFrame() { return {{WaitKind::EndOfFrame, 0, {}}}; }
+inline WaitAwaiter EndOfFrame() {
+    return {{WaitKind::EndOfFrame, 0, {}}};
+}
 // Resumes once the predicate is true (checked once per frame; immediately if already true).
-inline WaitAwaiter Until(std::function<bool()> pred) { return {{WaitKind::Until, 0, std::move(pred)}}; }
+inline WaitAwaiter Until(std::function<bool()> pred) {
+    return {{WaitKind::Until, 0, std::move(pred)}};
+}
 // Resumes once the predicate is false.
-inline WaitAwaiter While(std::function<bool()> pred) { return {{WaitKind::While, 0, std::move(pred)}}; }
+inline WaitAwaiter While(std::function<bool()> pred) {
+    return {{WaitKind::While, 0, std::move(pred)}};
+}
 
 }  // namespace eng

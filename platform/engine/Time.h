@@ -5,15 +5,15 @@
 namespace eng {
 
 struct TimeState {
-    double time = 0;               // scaled time at the start of this frame (or of this physics step)
-    double deltaTime = 0;          // scaled frame time (the step length inside a physics step)
+    double time = 0;       // scaled time at the start of this frame (or of this physics step)
+    double deltaTime = 0;  // scaled frame time (the step length inside a physics step)
     double unscaledTime = 0;
     double unscaledDeltaTime = 0;
-    double fixedTime = 0;          // time of the last physics step
+    double fixedTime = 0;  // time of the last physics step
     double fixedDeltaTime = 0.02;
     double maximumDeltaTime = 1.0 / 3.0;
     double timeScale = 1;
-    double frameTime = 0;          // scaled time of the frame (restored after physics steps)
+    double frameTime = 0;  // scaled time of the frame (restored after physics steps)
     double frameDeltaTime = 0;
     uint64_t frameCount = 0;
     uint64_t physicsStepCount = 0;

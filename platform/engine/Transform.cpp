@@ -24,8 +24,12 @@ void Transform::SetLocalScale(Vector3 s) {
     m_localScale = s;
     Touch();
 }
-Vector3 Transform::localEulerAngles() const { return m_localRotation.eulerAngles(); }
-void Transform::SetLocalEulerAngles(Vector3 e) { SetLocalRotation(Quaternion::Euler(e)); }
+Vector3 Transform::localEulerAngles() const {
+    return m_localRotation.eulerAngles();
+}
+void Transform::SetLocalEulerAngles(Vector3 e) {
+    SetLocalRotation(Quaternion::Euler(e));
+}
 
 Vector3 Transform::position() const {
     return m_parent ? m_parent->TransformPoint(m_localPosition) : m_localPosition;
@@ -43,8 +47,12 @@ void Transform::SetRotation(Quaternion q) {
     SetLocalRotation(m_parent ? Quaternion::Inverse(m_parent->rotation()) * q : q);
 }
 
-Vector3 Transform::eulerAngles() const { return rotation().eulerAngles(); }
-void Transform::SetEulerAngles(Vector3 e) { SetRotation(Quaternion::Euler(e)); }
+Vector3 Transform::eulerAngles() const {
+    return rotation().eulerAngles();
+}
+void Transform::SetEulerAngles(Vector3 e) {
+    SetRotation(Quaternion::Euler(e));
+}
 
 void Transform::SetPositionAndRotation(Vector3 p, Quaternion q) {
     SetPosition(p);
@@ -57,16 +65,26 @@ Vector3 Transform::lossyScale() const {
     return s;
 }
 
-Vector3 Transform::forward() const { return rotation() * Vector3::forward; }
-Vector3 Transform::right() const { return rotation() * Vector3::right; }
-Vector3 Transform::up() const { return rotation() * Vector3::up; }
-void Transform::SetForward(Vector3 f) { SetRotation(Quaternion::LookRotation(f)); }
+Vector3 Transform::forward() const {
+    return rotation() * Vector3::forward;
+}
+Vector3 Transform::right() const {
+    return rotation() * Vector3::right;
+}
+Vector3 Transform::up() const {
+    return rotation() * Vector3::up;
+}
+void Transform::SetForward(Vector3 f) {
+    SetRotation(Quaternion::LookRotation(f));
+}
 
 Matrix4x4 Transform::localToWorldMatrix() const {
     Matrix4x4 local = Matrix4x4::TRS(m_localPosition, m_localRotation, m_localScale);
     return m_parent ? m_parent->localToWorldMatrix() * local : local;
 }
-Matrix4x4 Transform::worldToLocalMatrix() const { return localToWorldMatrix().inverse(); }
+Matrix4x4 Transform::worldToLocalMatrix() const {
+    return localToWorldMatrix().inverse();
+}
 
 Vector3 Transform::TransformPoint(Vector3 p) const {
     Vector3 local = m_localRotation * Vector3::Scale(p, m_localScale) + m_localPosition;
@@ -80,9 +98,15 @@ Vector3 Transform::InverseTransformPoint(Vector3 p) const {
     return {safeDiv(v.x, m_localScale.x), safeDiv(v.y, m_localScale.y), safeDiv(v.z, m_localScale.z)};
 }
 
-Vector3 Transform::TransformDirection(Vector3 d) const { return rotation() * d; }
-Vector3 Transform::InverseTransformDirection(Vector3 d) const { return Quaternion::Inverse(rotation()) * d; }
-Vector3 Transform::TransformVector(Vector3 v) const { return TransformPoint(v) - TransformPoint(Vector3::zero); }
+Vector3 Transform::TransformDirection(Vector3 d) const {
+    return rotation() * d;
+}
+Vector3 Transform::InverseTransformDirection(Vector3 d) const {
+    return Quaternion::Inverse(rotation()) * d;
+}
+Vector3 Transform::TransformVector(Vector3 v) const {
+    return TransformPoint(v) - TransformPoint(Vector3::zero);
+}
 Vector3 Transform::InverseTransformVector(Vector3 v) const {
     return InverseTransformPoint(v) - InverseTransformPoint(Vector3::zero);
 }
@@ -120,7 +144,9 @@ void Transform::LookAt(Vector3 worldPosition, Vector3 worldUp) {
     SetRotation(Quaternion::LookRotation(dir, worldUp));
 }
 
-void Transform::LookAt(const Transform& target, Vector3 worldUp) { LookAt(target.position(), worldUp); }
+void Transform::LookAt(const Transform& target, Vector3 worldUp) {
+    LookAt(target.position(), worldUp);
+}
 
 bool Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (parent == m_parent) return true;

@@ -76,8 +76,8 @@ private:
     Vector3 m_localPosition{};
     Quaternion m_localRotation = Quaternion::identity;
     Vector3 m_localScale{1, 1, 1};
-    Transform* m_parent = nullptr;        // not owned: the parent outlives the link
-    std::vector<Transform*> m_children;   // not owned: each child's object owns it
+    Transform* m_parent = nullptr;       // not owned: the parent outlives the link
+    std::vector<Transform*> m_children;  // not owned: each child's object owns it
 };
 
 }  // namespace eng

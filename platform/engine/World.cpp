@@ -28,7 +28,9 @@ void WorldLogSink::Write(core::LogLevel level, std::string_view text) {
 WorldScope::WorldScope(World& world) : m_previous(t_currentWorld), m_sink(world.LogSink()) {
     t_currentWorld = &world;
 }
-WorldScope::~WorldScope() { t_currentWorld = m_previous; }
+WorldScope::~WorldScope() {
+    t_currentWorld = m_previous;
+}
 
 World& World::Current() {
     if (!t_currentWorld) {
@@ -37,7 +39,9 @@ World& World::Current() {
     }
     return *t_currentWorld;
 }
-World* World::CurrentOrNull() { return t_currentWorld; }
+World* World::CurrentOrNull() {
+    return t_currentWorld;
+}
 
 World::World(WorldOptions options)
     : m_options(std::move(options)),
@@ -95,7 +99,9 @@ void World::Destroy(Object& object, double delay) {
     m_pendingDestroy.push_back({object.Control(), due});
 }
 
-void World::DestroyImmediate(Object& object) { DestroyNow(object); }
+void World::DestroyImmediate(Object& object) {
+    DestroyNow(object);
+}
 
 void World::DontDestroyOnLoad(GameObject& object) {
     Transform* root = &object.transform();
@@ -142,7 +148,9 @@ std::vector<GameObject*> World::RootObjects() const {
     return out;
 }
 
-World::ConstructionScope::ConstructionScope(World& world) : m_world(world) { ++m_world.m_constructionDepth; }
+World::ConstructionScope::ConstructionScope(World& world) : m_world(world) {
+    ++m_world.m_constructionDepth;
+}
 World::ConstructionScope::~ConstructionScope() {
     if (--m_world.m_constructionDepth == 0) m_world.FinishConstruction();
 }
@@ -241,7 +249,9 @@ void World::DestroyBehaviour(Behaviour& b) {
     if (b.HookMask() & kHookOnDestroy) Guard("OnDestroy", [&] { b.OnDestroy(); });
 }
 
-void World::QueueStart(Behaviour& b) { m_pendingStart.emplace_back(&b); }
+void World::QueueStart(Behaviour& b) {
+    m_pendingStart.emplace_back(&b);
+}
 
 void World::RunStarts() {
     // Starts may instantiate objects whose Starts are due before the same frame's updates.

@@ -42,10 +42,10 @@ public:
     virtual void OnLatchInput() {}
     virtual void OnPhysicsSimulate(double dt) {}  // inside each physics step, after FixedUpdate
     virtual void OnNetworkReceive() {}
-    virtual void OnAfterUpdate() {}               // after Update, before tasks and timers
+    virtual void OnAfterUpdate() {}  // after Update, before tasks and timers
     virtual void OnAnimate(double dt) {}
-    virtual void OnLateFrame() {}                 // after LateUpdate: send streams, flush
-    virtual void OnEndOfFrame() {}                // after deferred destroys
+    virtual void OnLateFrame() {}   // after LateUpdate: send streams, flush
+    virtual void OnEndOfFrame() {}  // after deferred destroys
     virtual void OnSceneUnloading() {}
     virtual void OnSceneLoaded(const std::string& sceneName) {}
 };
@@ -55,7 +55,7 @@ class SceneSource {
 public:
     virtual ~SceneSource() = default;
     virtual bool Has(const std::string& name) const = 0;
-    virtual std::string NameOfIndex(int index) const = 0;  // empty when out of range
+    virtual std::string NameOfIndex(int index) const = 0;        // empty when out of range
     virtual int IndexOfName(const std::string& name) const = 0;  // -1 when not in the build list
     // Checks that the scene can be built (parsed, every reference resolved) without touching the world.
     virtual bool Validate(const std::string& name, std::string& error) { return Has(name); }
@@ -202,10 +202,10 @@ public:
     void OnBehaviourDead(Behaviour& b);
     void DisableBehaviour(Behaviour& b);  // a live behaviour stops: off the hook lists, then OnDisable
     void QueueStart(Behaviour& b);
-    void WakeComponent(Component& c);          // Awake + OnEnable as the object's state allows
+    void WakeComponent(Component& c);  // Awake + OnEnable as the object's state allows
     void PropagateActive(GameObject& object, bool nowActive);
     template <typename F>
-    bool Guard(const char* what, F&& f);       // runs f, logging and counting any exception
+    bool Guard(const char* what, F&& f);  // runs f, logging and counting any exception
 
 private:
     struct LocalSlotBase {

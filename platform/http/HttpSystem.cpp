@@ -2,7 +2,9 @@
 
 namespace http {
 
-HttpSystem& HttpSystem::Of(eng::World& world) { return world.GetOrAddSystem<HttpSystem>(); }
+HttpSystem& HttpSystem::Of(eng::World& world) {
+    return world.GetOrAddSystem<HttpSystem>();
+}
 
 std::shared_ptr<Request> Post(std::string_view url, const Form& form) {
     return HttpSystem::Of(eng::World::Current()).GetClient().Post(url, form);

@@ -54,7 +54,8 @@ std::vector<unsigned char> BuildNavMeshData(const phys::TriangleSoup& soup, cons
 
     rcContext ctx(false);
     RcPtr<rcHeightfield> solid(rcAllocHeightfield());
-    if (!solid || !rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch)) {
+    if (!solid ||
+        !rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch)) {
         error = "the height field could not be created";
         return {};
     }

@@ -9,7 +9,7 @@
 namespace nav {
 
 // Serialized Detour mesh data for the geometry; empty (with `error`) when nothing is walkable.
-std::vector<unsigned char> BuildNavMeshData(const phys::TriangleSoup& soup, const NavMeshBuildSettings& settings,
-                                            std::string& error);
+std::vector<unsigned char> BuildNavMeshData(const phys::TriangleSoup& soup,
+                                            const NavMeshBuildSettings& settings, std::string& error);
 
 }  // namespace nav

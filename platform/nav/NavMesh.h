@@ -34,7 +34,7 @@ struct NavMeshBuildSettings {
     float agentSlope = 45.0f;  // steepest walkable slope, degrees
     float cellSize = 0.25f;
     float cellHeight = 0.2f;
-    int layerMask = -1;        // layers of the static colliders that are baked
+    int layerMask = -1;  // layers of the static colliders that are baked
 };
 
 struct NavMesh {

@@ -11,12 +11,18 @@
 namespace nav {
 
 namespace {
-bool Finite(Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool Finite(Vector3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 constexpr float kCornerReached = 0.05f;
 }  // namespace
 
-void NavMeshAgent::OnEnable() { NavWorld::Of(world()).Add(*this); }
-void NavMeshAgent::OnDisable() { NavWorld::Of(world()).Remove(*this); }
+void NavMeshAgent::OnEnable() {
+    NavWorld::Of(world()).Add(*this);
+}
+void NavMeshAgent::OnDisable() {
+    NavWorld::Of(world()).Remove(*this);
+}
 
 bool NavMeshAgent::SetDestination(Vector3 target) {
     if (!Finite(target)) {
@@ -30,7 +36,8 @@ bool NavMeshAgent::SetDestination(Vector3 target) {
 bool NavMeshAgent::Plan() {
     m_pending = false;
     Vector3 feet = transform().position() - Vector3{0, baseOffset, 0};
-    if (!NavWorld::Of(world()).CalculatePath(feet, m_destination, areaMask, m_path) || m_path.corners.empty()) {
+    if (!NavWorld::Of(world()).CalculatePath(feet, m_destination, areaMask, m_path) ||
+        m_path.corners.empty()) {
         m_hasPath = false;
         m_path.ClearCorners();
         return false;
@@ -66,8 +73,10 @@ void NavMeshAgent::ResetPath() {
 
 bool NavMeshAgent::Warp(Vector3 position) {
     NavMeshHit hit;
-    if (!Finite(position) || !NavWorld::Of(world()).SamplePosition(position, hit, std::max(radius * 4, 2.0f), areaMask)) {
-        core::LogWarning("NavMeshAgent.Warp on '" + name() + "': the position is not near the navigation mesh");
+    if (!Finite(position) ||
+        !NavWorld::Of(world()).SamplePosition(position, hit, std::max(radius * 4, 2.0f), areaMask)) {
+        core::LogWarning("NavMeshAgent.Warp on '" + name() +
+                         "': the position is not near the navigation mesh");
         return false;
     }
     transform().SetPosition(hit.position + Vector3{0, baseOffset, 0});
@@ -78,7 +87,8 @@ bool NavMeshAgent::Warp(Vector3 position) {
 
 bool NavMeshAgent::isOnNavMesh() const {
     NavMeshHit hit;
-    return NavWorld::Of(world()).SamplePosition(transform().position() - Vector3{0, baseOffset, 0}, hit, 0.5f, areaMask);
+    return NavWorld::Of(world()).SamplePosition(transform().position() - Vector3{0, baseOffset, 0}, hit, 0.5f,
+                                                areaMask);
 }
 
 void NavMeshAgent::Tick(float dt) {
@@ -91,7 +101,8 @@ void NavMeshAgent::Tick(float dt) {
     eng::Transform& t = transform();
     Vector3 pos = t.position() - Vector3{0, baseOffset, 0};
     const auto& corners = m_path.corners;
-    while (m_corner + 1 < corners.size() && Vector3::Distance(pos, corners[m_corner]) < kCornerReached) ++m_corner;
+    while (m_corner + 1 < corners.size() && Vector3::Distance(pos, corners[m_corner]) < kCornerReached)
+        ++m_corner;
     const float remaining = remainingDistance();
     const float stop = std::max(stoppingDistance, 0.0f);
     if (remaining <= stop + 1e-3f) {
@@ -125,7 +136,8 @@ void NavMeshAgent::Tick(float dt) {
     if (updatePosition) t.SetPosition(pos + Vector3{0, baseOffset, 0});
     Vector3 flat{m_velocity.x, 0, m_velocity.z};
     if (updateRotation && flat.sqrMagnitude() > 1e-4f)
-        t.SetRotation(eng::Quaternion::RotateTowards(t.rotation(), eng::Quaternion::LookRotation(flat), angularSpeed * dt));
+        t.SetRotation(eng::Quaternion::RotateTowards(t.rotation(), eng::Quaternion::LookRotation(flat),
+                                                     angularSpeed * dt));
 }
 
 }  // namespace nav

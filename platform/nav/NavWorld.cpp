@@ -39,11 +39,14 @@ uint64_t Fnv(const void* data, size_t size, uint64_t h = 1469598103934665603ull)
     return h;
 }
 
-bool Finite(Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool Finite(Vector3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 std::string SafeName(const std::string& scene) {
     std::string out;
-    for (char c : scene) out += (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') ? c : '_';
+    for (char c : scene)
+        out += (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') ? c : '_';
     return out.empty() ? "scene" : out;
 }
 
@@ -107,17 +110,28 @@ struct NavImpl {
 NavWorld::NavWorld(eng::World& world) : m_impl(std::make_unique<NavImpl>(world)) {}
 NavWorld::~NavWorld() = default;
 
-NavWorld& NavWorld::Of(eng::World& world) { return world.GetOrAddSystem<NavWorld>(world); }
+NavWorld& NavWorld::Of(eng::World& world) {
+    return world.GetOrAddSystem<NavWorld>(world);
+}
 
-const NavMeshBuildSettings& NavWorld::Settings() const { return m_impl->settings; }
-void NavWorld::SetSettings(const NavMeshBuildSettings& settings) { m_impl->settings = settings; }
-bool NavWorld::HasMesh() const { return m_impl->query != nullptr; }
-bool NavWorld::LastBakeFromCache() const { return m_impl->fromCache; }
+const NavMeshBuildSettings& NavWorld::Settings() const {
+    return m_impl->settings;
+}
+void NavWorld::SetSettings(const NavMeshBuildSettings& settings) {
+    m_impl->settings = settings;
+}
+bool NavWorld::HasMesh() const {
+    return m_impl->query != nullptr;
+}
+bool NavWorld::LastBakeFromCache() const {
+    return m_impl->fromCache;
+}
 
 std::filesystem::path NavWorld::CacheFile() const {
     const auto& options = m_impl->world.Options();
-    std::filesystem::path dir = !options.dataDir.empty() ? options.dataDir / "navcache"
-                                                         : std::filesystem::temp_directory_path() / "kx-navcache";
+    std::filesystem::path dir = !options.dataDir.empty()
+                                    ? options.dataDir / "navcache"
+                                    : std::filesystem::temp_directory_path() / "kx-navcache";
     return dir / (SafeName(m_impl->world.ActiveSceneName()) + ".navmesh");
 }
 
@@ -148,7 +162,8 @@ bool NavWorld::Bake() {
         std::vector<unsigned char> data;
         if (readable) {
             data.resize(static_cast<size_t>(h.size));
-            readable = static_cast<bool>(in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(h.size))) &&
+            readable = static_cast<bool>(in.read(reinterpret_cast<char*>(data.data()),
+                                                 static_cast<std::streamsize>(h.size))) &&
                        Fnv(data.data(), data.size()) == h.checksum;
         }
         if (!readable) {
@@ -200,12 +215,15 @@ bool NavWorld::Bake() {
 bool NavWorld::EnsureBaked() {
     NavImpl& n = *m_impl;
     if (n.query && n.bakedGeneration == n.world.SceneGeneration()) return true;
-    if (!n.query && n.bakedGeneration == n.world.SceneGeneration() && n.bakedScene == n.world.ActiveSceneName())
+    if (!n.query && n.bakedGeneration == n.world.SceneGeneration() &&
+        n.bakedScene == n.world.ActiveSceneName())
         return false;  // tried already for this scene
     return Bake();
 }
 
-void NavWorld::OnSceneLoaded(const std::string&) { Bake(); }
+void NavWorld::OnSceneLoaded(const std::string&) {
+    Bake();
+}
 void NavWorld::OnSceneUnloading() {
     m_impl->Clear();
     m_impl->bakedGeneration = -1;
@@ -220,7 +238,8 @@ bool NavWorld::SamplePosition(Vector3 source, NavMeshHit& hit, float maxDistance
     if (!EnsureBaked() || maxDistance <= 0) return false;
     dtPolyRef ref = 0;
     Vector3 nearest;
-    if (!m_impl->Nearest(source, {maxDistance, maxDistance, maxDistance}, areaMask, ref, nearest)) return false;
+    if (!m_impl->Nearest(source, {maxDistance, maxDistance, maxDistance}, areaMask, ref, nearest))
+        return false;
     float d = Vector3::Distance(source, nearest);
     if (d > maxDistance) return false;
     hit.position = nearest;
@@ -240,13 +259,15 @@ bool NavWorld::CalculatePath(Vector3 source, Vector3 target, int areaMask, NavMe
     const Vector3 extents{2, 4, 2};
     dtPolyRef startRef = 0, endRef = 0;
     Vector3 start, end;
-    if (!n.Nearest(source, extents, areaMask, startRef, start) || !n.Nearest(target, extents, areaMask, endRef, end))
+    if (!n.Nearest(source, extents, areaMask, startRef, start) ||
+        !n.Nearest(target, extents, areaMask, endRef, end))
         return false;
     dtQueryFilter f = n.Filter(areaMask);
     dtPolyRef polys[kMaxPathPolys];
     int count = 0;
     float s[3] = {start.x, start.y, start.z}, e[3] = {end.x, end.y, end.z};
-    if (dtStatusFailed(n.query->findPath(startRef, endRef, s, e, &f, polys, &count, kMaxPathPolys)) || count == 0)
+    if (dtStatusFailed(n.query->findPath(startRef, endRef, s, e, &f, polys, &count, kMaxPathPolys)) ||
+        count == 0)
         return false;
     bool partial = polys[count - 1] != endRef;
     if (partial) {
@@ -259,7 +280,8 @@ bool NavWorld::CalculatePath(Vector3 source, Vector3 target, int areaMask, NavMe
     if (dtStatusFailed(n.query->findStraightPath(s, e, polys, count, straight, nullptr, nullptr, &corners,
                                                  kMaxPathPolys)))
         return false;
-    for (int i = 0; i < corners; ++i) path.corners.push_back({straight[i * 3], straight[i * 3 + 1], straight[i * 3 + 2]});
+    for (int i = 0; i < corners; ++i)
+        path.corners.push_back({straight[i * 3], straight[i * 3 + 1], straight[i * 3 + 2]});
     path.status = partial ? NavMeshPathStatus::PathPartial : NavMeshPathStatus::PathComplete;
     return true;
 }
@@ -292,7 +314,9 @@ bool NavWorld::HeightAt(Vector3 point, float& height) {
     return true;
 }
 
-void NavWorld::Add(NavMeshAgent& agent) { m_impl->agents.emplace_back(&agent); }
+void NavWorld::Add(NavMeshAgent& agent) {
+    m_impl->agents.emplace_back(&agent);
+}
 
 void NavWorld::Remove(NavMeshAgent& agent) {
     std::erase_if(m_impl->agents, [&](const eng::Ref<NavMeshAgent>& r) { return !r || r.Get() == &agent; });

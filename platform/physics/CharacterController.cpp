@@ -19,12 +19,14 @@ constexpr float kTiny = 1e-6f;
 
 int CharacterController::Move(Vector3 delta) {
     if (!IsFinite(delta)) {
-        core::LogError("CharacterController.Move on '" + ObjectPath(gameObject()) + "': the motion is not finite");
+        core::LogError("CharacterController.Move on '" + ObjectPath(gameObject()) +
+                       "': the motion is not finite");
         return m_flags;
     }
     ColliderProxy* p = Proxy();
     if (!p) {
-        core::LogError("CharacterController.Move called on inactive controller '" + ObjectPath(gameObject()) + "'");
+        core::LogError("CharacterController.Move called on inactive controller '" + ObjectPath(gameObject()) +
+                       "'");
         return kCollisionNone;
     }
     PhysicsImpl& impl = PhysicsWorld::Of(world()).Impl();
@@ -33,7 +35,8 @@ int CharacterController::Move(Vector3 delta) {
     eng::Transform& t = transform();
     const Vector3 start = t.position();
     if (!IsFinite(start)) {
-        core::LogError("CharacterController.Move on '" + ObjectPath(gameObject()) + "': the position is not finite");
+        core::LogError("CharacterController.Move on '" + ObjectPath(gameObject()) +
+                       "': the position is not finite");
         return m_flags;
     }
     const double dt = world().Time().deltaTime;
@@ -110,7 +113,8 @@ int CharacterController::Move(Vector3 delta) {
         return c;
     };
 
-    const bool canStep = (m_flags & kCollisionBelow) && horizontal.sqrMagnitude() > kTiny * kTiny && stepOffset > 0;
+    const bool canStep =
+        (m_flags & kCollisionBelow) && horizontal.sqrMagnitude() > kTiny * kTiny && stepOffset > 0;
     int flags = kCollisionNone;
     bool steep = false;
     Vector3 c = passes(canStep ? stepOffset : 0.0f, flags, steep);
@@ -133,7 +137,8 @@ int CharacterController::Move(Vector3 delta) {
 
 bool CharacterController::SimpleMove(Vector3 speed) {
     if (!IsFinite(speed)) {
-        core::LogError("CharacterController.SimpleMove on '" + ObjectPath(gameObject()) + "': the speed is not finite");
+        core::LogError("CharacterController.SimpleMove on '" + ObjectPath(gameObject()) +
+                       "': the speed is not finite");
         return isGrounded();
     }
     const float dt = static_cast<float>(world().Time().deltaTime);

@@ -17,16 +17,30 @@ std::string ObjectPath(const eng::GameObject& object) {
     return path;
 }
 
-eng::Transform* RaycastHit::transform() const { return collider ? &collider->transform() : nullptr; }
-eng::GameObject* RaycastHit::gameObject() const { return collider ? &collider->gameObject() : nullptr; }
-eng::Transform* RaycastHit::root() const { return collider ? &collider->transform().root() : nullptr; }
-Rigidbody* RaycastHit::rigidbody() const { return collider ? collider->attachedRigidbody() : nullptr; }
-eng::Transform* Collision::transform() const { return collider ? &collider->transform() : nullptr; }
-eng::GameObject* Collision::gameObject() const { return collider ? &collider->gameObject() : nullptr; }
+eng::Transform* RaycastHit::transform() const {
+    return collider ? &collider->transform() : nullptr;
+}
+eng::GameObject* RaycastHit::gameObject() const {
+    return collider ? &collider->gameObject() : nullptr;
+}
+eng::Transform* RaycastHit::root() const {
+    return collider ? &collider->transform().root() : nullptr;
+}
+Rigidbody* RaycastHit::rigidbody() const {
+    return collider ? collider->attachedRigidbody() : nullptr;
+}
+eng::Transform* Collision::transform() const {
+    return collider ? &collider->transform() : nullptr;
+}
+eng::GameObject* Collision::gameObject() const {
+    return collider ? &collider->gameObject() : nullptr;
+}
 
 Collider::~Collider() = default;
 
-void Collider::OnEnable() { PhysicsWorld::Of(world()).Impl().Register(*this); }
+void Collider::OnEnable() {
+    PhysicsWorld::Of(world()).Impl().Register(*this);
+}
 
 void Collider::OnDisable() {
     if (m_proxy) PhysicsWorld::Of(world()).Impl().Unregister(*this);
@@ -77,7 +91,8 @@ bool Collider::ContainsPoint(Vector3 worldPoint) const {
             onAxis[axis] = btClamped(local[axis], -half, half);
             return (local - onAxis).length() < capsule->getRadius() - kSurface;
         }
-        case ShapeKind::Mesh: return false;
+        case ShapeKind::Mesh:
+            return false;
     }
     return false;
 }
@@ -102,7 +117,8 @@ bool MeshCollider::ValidateData(const std::vector<Vector3>& vertices, const std:
         return false;
     }
     if (triangles.size() % 3 != 0) {
-        reason = "the triangle list has " + std::to_string(triangles.size()) + " indices, not a multiple of 3";
+        reason =
+            "the triangle list has " + std::to_string(triangles.size()) + " indices, not a multiple of 3";
         return false;
     }
     for (size_t i = 0; i < vertices.size(); ++i) {
@@ -115,8 +131,8 @@ bool MeshCollider::ValidateData(const std::vector<Vector3>& vertices, const std:
         for (size_t k = 0; k < 3; ++k) {
             int index = triangles[t + k];
             if (index < 0 || static_cast<size_t>(index) >= vertices.size()) {
-                reason = "triangle " + std::to_string(t / 3) + " refers to vertex " + std::to_string(index) + " of " +
-                         std::to_string(vertices.size());
+                reason = "triangle " + std::to_string(t / 3) + " refers to vertex " + std::to_string(index) +
+                         " of " + std::to_string(vertices.size());
                 return false;
             }
         }

@@ -11,7 +11,9 @@ namespace phys {
 
 namespace {
 
-PhysicsImpl& Impl() { return PhysicsWorld::Current().Impl(); }
+PhysicsImpl& Impl() {
+    return PhysicsWorld::Current().Impl();
+}
 
 bool CheckArgs(const char* query, Vector3 a, Vector3 b, float x = 0, float y = 0) {
     if (IsFinite(a) && IsFinite(b) && !std::isnan(x) && std::isfinite(y)) return true;
@@ -41,8 +43,8 @@ bool Physics::Raycast(const core::Ray& ray, RaycastHit& hit, float maxDistance, 
     return Raycast(ray.origin, ray.direction, hit, maxDistance, layerMask, triggers);
 }
 
-std::vector<RaycastHit> Physics::RaycastAll(Vector3 origin, Vector3 direction, float maxDistance, int layerMask,
-                                            QueryTriggerInteraction triggers) {
+std::vector<RaycastHit> Physics::RaycastAll(Vector3 origin, Vector3 direction, float maxDistance,
+                                            int layerMask, QueryTriggerInteraction triggers) {
     std::vector<RaycastHit> hits;
     if (!CheckArgs("RaycastAll", origin, direction, maxDistance)) return hits;
     PhysicsImpl& impl = Impl();
@@ -50,7 +52,8 @@ std::vector<RaycastHit> Physics::RaycastAll(Vector3 origin, Vector3 direction, f
     return hits;
 }
 
-bool Physics::Linecast(Vector3 start, Vector3 end, RaycastHit& hit, int layerMask, QueryTriggerInteraction triggers) {
+bool Physics::Linecast(Vector3 start, Vector3 end, RaycastHit& hit, int layerMask,
+                       QueryTriggerInteraction triggers) {
     if (!CheckArgs("Linecast", start, end)) return false;
     Vector3 d = end - start;
     float length = d.magnitude();
@@ -68,7 +71,8 @@ bool Physics::SphereCast(Vector3 origin, float radius, Vector3 direction, Raycas
                          int layerMask, QueryTriggerInteraction triggers) {
     if (!CheckArgs("SphereCast", origin, direction, maxDistance, radius)) return false;
     PhysicsImpl& impl = Impl();
-    return impl.SphereCast(origin, radius, direction, maxDistance, layerMask, impl.HitTriggers(triggers), hit);
+    return impl.SphereCast(origin, radius, direction, maxDistance, layerMask, impl.HitTriggers(triggers),
+                           hit);
 }
 
 std::vector<Collider*> Physics::OverlapSphere(Vector3 position, float radius, int layerMask,
@@ -94,15 +98,29 @@ void Physics::IgnoreLayerCollision(int layer1, int layer2, bool ignore) {
 bool Physics::GetIgnoreLayerCollision(int layer1, int layer2) {
     return PhysicsWorld::Current().GetIgnoreLayerCollision(layer1, layer2);
 }
-Vector3 Physics::gravity() { return PhysicsWorld::Current().gravity(); }
-void Physics::SetGravity(Vector3 gravity) { PhysicsWorld::Current().SetGravity(gravity); }
-bool Physics::queriesHitTriggers() { return PhysicsWorld::Current().queriesHitTriggers(); }
-void Physics::SetQueriesHitTriggers(bool value) { PhysicsWorld::Current().SetQueriesHitTriggers(value); }
-void Physics::SyncTransforms() { PhysicsWorld::Current().SyncTransforms(); }
+Vector3 Physics::gravity() {
+    return PhysicsWorld::Current().gravity();
+}
+void Physics::SetGravity(Vector3 gravity) {
+    PhysicsWorld::Current().SetGravity(gravity);
+}
+bool Physics::queriesHitTriggers() {
+    return PhysicsWorld::Current().queriesHitTriggers();
+}
+void Physics::SetQueriesHitTriggers(bool value) {
+    PhysicsWorld::Current().SetQueriesHitTriggers(value);
+}
+void Physics::SyncTransforms() {
+    PhysicsWorld::Current().SyncTransforms();
+}
 
-int LayerMask::NameToLayer(std::string_view name) { return PhysicsWorld::Current().LayerIndex(name); }
+int LayerMask::NameToLayer(std::string_view name) {
+    return PhysicsWorld::Current().LayerIndex(name);
+}
 
-std::string LayerMask::LayerToName(int layer) { return PhysicsWorld::Current().LayerName(layer); }
+std::string LayerMask::LayerToName(int layer) {
+    return PhysicsWorld::Current().LayerName(layer);
+}
 
 int LayerMask::MaskOf(std::string_view name) {
     int layer = NameToLayer(name);

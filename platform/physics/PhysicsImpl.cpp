@@ -13,7 +13,9 @@
 
 namespace phys {
 
-bool IsFinite(Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool IsFinite(Vector3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 bool IsFinite(Quaternion q) {
     return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
 }
@@ -38,7 +40,9 @@ struct PairFilter final : btOverlapFilterCallback {
     const PhysicsImpl& m_impl;
 };
 
-Vector3 Abs(Vector3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
+Vector3 Abs(Vector3 v) {
+    return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)};
+}
 
 std::pair<uint64_t, uint64_t> PairKey(const Collider& a, const Collider& b) {
     uint64_t x = a.GetInstanceID(), y = b.GetInstanceID();
@@ -62,8 +66,8 @@ PhysicsImpl::PhysicsImpl(eng::World& w) : world(w) {
     dynamics->setForceUpdateAllAabbs(false);
     filter = std::make_unique<PairFilter>(*this);
     dynamics->getPairCache()->setOverlapFilterCallback(filter.get());
-    static constexpr const char* kDefaultNames[32] = {"Default", "TransparentFX", "Ignore Raycast", "", "Water",
-                                                      "UI"};
+    static constexpr const char* kDefaultNames[32] = {"Default", "TransparentFX", "Ignore Raycast",
+                                                      "",        "Water",         "UI"};
     for (int i = 0; i < 32; ++i) {
         layerNames[i] = kDefaultNames[i] ? kDefaultNames[i] : "";
         layerCollides[i] = ~0u;
@@ -317,7 +321,8 @@ bool PhysicsImpl::BuildShape(ColliderProxy& p) {
     std::unique_ptr<btCollisionShape> shape;
     switch (k.kind) {
         case ShapeKind::Box: {
-            btVector3 half(std::max(0.001f, std::fabs(k.a * s.x) * 0.5f), std::max(0.001f, std::fabs(k.b * s.y) * 0.5f),
+            btVector3 half(std::max(0.001f, std::fabs(k.a * s.x) * 0.5f),
+                           std::max(0.001f, std::fabs(k.b * s.y) * 0.5f),
                            std::max(0.001f, std::fabs(k.c * s.z) * 0.5f));
             auto box = std::make_unique<btBoxShape>(half);
             box->setMargin(std::min(btScalar(0.04), half[half.minAxis()] * btScalar(0.5)));
@@ -325,7 +330,8 @@ bool PhysicsImpl::BuildShape(ColliderProxy& p) {
             break;
         }
         case ShapeKind::Sphere:
-            shape = std::make_unique<btSphereShape>(std::max(0.001f, std::fabs(k.a) * std::max({s.x, s.y, s.z})));
+            shape =
+                std::make_unique<btSphereShape>(std::max(0.001f, std::fabs(k.a) * std::max({s.x, s.y, s.z})));
             break;
         case ShapeKind::Capsule: {
             int axis = std::clamp(static_cast<int>(k.c), 0, 2);
@@ -333,9 +339,12 @@ bool PhysicsImpl::BuildShape(ColliderProxy& p) {
             float radialScale = std::max(s[(axis + 1) % 3], s[(axis + 2) % 3]);
             float radius = std::max(0.001f, std::fabs(k.a) * radialScale);
             float cylinder = std::max(0.0f, std::fabs(k.b) * axisScale - 2 * radius);
-            if (axis == 0) shape = std::make_unique<btCapsuleShapeX>(radius, cylinder);
-            else if (axis == 2) shape = std::make_unique<btCapsuleShapeZ>(radius, cylinder);
-            else shape = std::make_unique<btCapsuleShape>(radius, cylinder);
+            if (axis == 0)
+                shape = std::make_unique<btCapsuleShapeX>(radius, cylinder);
+            else if (axis == 2)
+                shape = std::make_unique<btCapsuleShapeZ>(radius, cylinder);
+            else
+                shape = std::make_unique<btCapsuleShape>(radius, cylinder);
             break;
         }
         case ShapeKind::Mesh: {
@@ -377,10 +386,14 @@ bool PhysicsImpl::BuildShape(ColliderProxy& p) {
 btTransform PhysicsImpl::ColliderPose(const Collider& c) const {
     const eng::Transform& t = c.transform();
     Vector3 center;
-    if (auto* box = dynamic_cast<const BoxCollider*>(&c)) center = box->center;
-    else if (auto* sphere = dynamic_cast<const SphereCollider*>(&c)) center = sphere->center;
-    else if (auto* cc = dynamic_cast<const CharacterController*>(&c)) center = cc->center;
-    else if (auto* capsule = dynamic_cast<const CapsuleCollider*>(&c)) center = capsule->center;
+    if (auto* box = dynamic_cast<const BoxCollider*>(&c))
+        center = box->center;
+    else if (auto* sphere = dynamic_cast<const SphereCollider*>(&c))
+        center = sphere->center;
+    else if (auto* cc = dynamic_cast<const CharacterController*>(&c))
+        center = cc->center;
+    else if (auto* capsule = dynamic_cast<const CapsuleCollider*>(&c))
+        center = capsule->center;
     // A character capsule always stands upright, whatever the body's rotation.
     Quaternion rotation = dynamic_cast<const CharacterController*>(&c) ? Quaternion::identity : t.rotation();
     Vector3 origin = t.TransformPoint(center);
@@ -441,7 +454,9 @@ void PhysicsImpl::SyncCollider(ColliderProxy& p) {
     }
     btTransform pose = ColliderPose(c);
     if (!IsFinite(FromBt(pose.getOrigin())) || !IsFinite(FromBt(pose.getRotation()))) {
-        if (!p.warnedPose) core::LogError("Collider on '" + ObjectPath(c.gameObject()) + "' has a non-finite pose; it stays where it was");
+        if (!p.warnedPose)
+            core::LogError("Collider on '" + ObjectPath(c.gameObject()) +
+                           "' has a non-finite pose; it stays where it was");
         p.warnedPose = true;
         return;
     }
@@ -461,7 +476,8 @@ void PhysicsImpl::ApplyBodySettings(RigidProxy& r) {
     if (mass != r.mass || rb.isKinematic != r.kinematic) {
         btVector3 inertia(0, 0, 0);
         if (!rb.isKinematic && r.compound && r.compound->getNumChildShapes() > 0) {
-            if (r.compound->getNumChildShapes() == 1 && r.compound->getChildTransform(0).getOrigin().fuzzyZero())
+            if (r.compound->getNumChildShapes() == 1 &&
+                r.compound->getChildTransform(0).getOrigin().fuzzyZero())
                 r.compound->getChildShape(0)->calculateLocalInertia(mass, inertia);
             else
                 r.compound->calculateLocalInertia(mass, inertia);
@@ -489,8 +505,10 @@ void PhysicsImpl::ApplyBodySettings(RigidProxy& r) {
     r.gravity = rb.useGravity;
     if (rb.constraints != r.constraints) {
         int k = rb.constraints;
-        body.setLinearFactor(btVector3(k & kFreezePositionX ? 0 : 1, k & kFreezePositionY ? 0 : 1, k & kFreezePositionZ ? 0 : 1));
-        body.setAngularFactor(btVector3(k & kFreezeRotationX ? 0 : 1, k & kFreezeRotationY ? 0 : 1, k & kFreezeRotationZ ? 0 : 1));
+        body.setLinearFactor(btVector3(k & kFreezePositionX ? 0 : 1, k & kFreezePositionY ? 0 : 1,
+                                       k & kFreezePositionZ ? 0 : 1));
+        body.setAngularFactor(btVector3(k & kFreezeRotationX ? 0 : 1, k & kFreezeRotationY ? 0 : 1,
+                                        k & kFreezeRotationZ ? 0 : 1));
         r.constraints = k;
     }
     if (rb.detectCollisions != r.detect) {
@@ -524,7 +542,9 @@ void PhysicsImpl::SyncBody(RigidProxy& r) {
     Vector3 position = rb.transform().position();
     Quaternion rotation = rb.transform().rotation();
     if (!IsFinite(position) || !IsFinite(rotation)) {
-        if (!r.warnedPose) core::LogError("Rigidbody on '" + ObjectPath(rb.gameObject()) + "' has a non-finite pose; it stays where it was");
+        if (!r.warnedPose)
+            core::LogError("Rigidbody on '" + ObjectPath(rb.gameObject()) +
+                           "' has a non-finite pose; it stays where it was");
         r.warnedPose = true;
         return;
     }
@@ -674,7 +694,8 @@ void PhysicsImpl::GatherContacts() {
             c.collider = other;
             c.rigidbody = other->attachedRigidbody();
             Rigidbody* mine = self->attachedRigidbody();
-            c.relativeVelocity = (c.rigidbody ? c.rigidbody->velocity() : Vector3{}) - (mine ? mine->velocity() : Vector3{});
+            c.relativeVelocity =
+                (c.rigidbody ? c.rigidbody->velocity() : Vector3{}) - (mine ? mine->velocity() : Vector3{});
             c.impulse = side == 0 ? n.impulse : n.impulse * -1.0f;
             for (const ContactPoint& p : n.points) {
                 ContactPoint q = p;
@@ -715,14 +736,19 @@ void PhysicsImpl::Deliver(const PendingEvent& e) {
         if (target->IsDestroying() || !target->activeInHierarchy()) continue;
         std::vector<eng::Ref<eng::Behaviour>> listeners;
         for (auto& c : target->Components())
-            if (auto* b = dynamic_cast<eng::Behaviour*>(c.get()); b && (b->HookMask() & bit)) listeners.emplace_back(b);
+            if (auto* b = dynamic_cast<eng::Behaviour*>(c.get()); b && (b->HookMask() & bit))
+                listeners.emplace_back(b);
         for (auto& ref : listeners) {
             eng::Behaviour* b = ref.Get();
             Collider* o = e.other.Get();
             if (!b || !o || !b->isActiveAndEnabled()) continue;
             switch (e.kind) {
-                case PendingEvent::TriggerEnter: world.Guard("OnTriggerEnter", [&] { b->OnTriggerEnter(*o); }); break;
-                case PendingEvent::TriggerExit: world.Guard("OnTriggerExit", [&] { b->OnTriggerExit(*o); }); break;
+                case PendingEvent::TriggerEnter:
+                    world.Guard("OnTriggerEnter", [&] { b->OnTriggerEnter(*o); });
+                    break;
+                case PendingEvent::TriggerExit:
+                    world.Guard("OnTriggerExit", [&] { b->OnTriggerExit(*o); });
+                    break;
                 case PendingEvent::CollisionEnter:
                     world.Guard("OnCollisionEnter", [&] { b->OnCollisionEnter(e.collision); });
                     break;
@@ -791,8 +817,10 @@ bool PhysicsImpl::ShouldPair(const btCollisionObject* a, const btCollisionObject
             s.trigger = c->trigger;
             Rigidbody* rb = c->collider->attachedRigidbody();
             s.mover = c->character || rb != nullptr;
-            if (rb && !rb->detectCollisions) s.layer = -1;
-            else s.layer = c->collider->gameObject().layer();
+            if (rb && !rb->detectCollisions)
+                s.layer = -1;
+            else
+                s.layer = c->collider->gameObject().layer();
             s.colliders.push_back(c->collider);
         }
         return s;
@@ -842,7 +870,8 @@ TriangleSoup PhysicsImpl::CollectStaticGeometry(int layerMask) {
                 btVector3 h = box->getHalfExtentsWithMargin();
                 btVector3 corner[8];
                 for (int i = 0; i < 8; ++i)
-                    corner[i] = pose * btVector3(i & 1 ? h.x() : -h.x(), i & 2 ? h.y() : -h.y(), i & 4 ? h.z() : -h.z());
+                    corner[i] = pose * btVector3(i & 1 ? h.x() : -h.x(), i & 2 ? h.y() : -h.y(),
+                                                 i & 4 ? h.z() : -h.z());
                 // Faces wound so that their normals point outwards.
                 static constexpr int kFaces[6][4] = {{0, 4, 6, 2}, {1, 3, 7, 5}, {0, 1, 5, 4},
                                                      {2, 6, 7, 3}, {0, 2, 3, 1}, {4, 5, 7, 6}};
@@ -862,7 +891,8 @@ TriangleSoup PhysicsImpl::CollectStaticGeometry(int layerMask) {
                     float phi = SIMD_PI * static_cast<float>(r) / kRings;
                     for (int s = 0; s < kSegments; ++s) {
                         float theta = SIMD_2_PI * static_cast<float>(s) / kSegments;
-                        btVector3 dir(std::sin(phi) * std::cos(theta), std::cos(phi), std::sin(phi) * std::sin(theta));
+                        btVector3 dir(std::sin(phi) * std::cos(theta), std::cos(phi),
+                                      std::sin(phi) * std::sin(theta));
                         points[r][s] = pose * convex->localGetSupportingVertex(dir);
                     }
                 }

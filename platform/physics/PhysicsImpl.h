@@ -20,10 +20,18 @@ class World;
 
 namespace phys {
 
-inline btVector3 ToBt(Vector3 v) { return {v.x, v.y, v.z}; }
-inline Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-inline btQuaternion ToBt(Quaternion q) { return {q.x, q.y, q.z, q.w}; }
-inline Quaternion FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+inline btVector3 ToBt(Vector3 v) {
+    return {v.x, v.y, v.z};
+}
+inline Vector3 FromBt(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+inline btQuaternion ToBt(Quaternion q) {
+    return {q.x, q.y, q.z, q.w};
+}
+inline Quaternion FromBt(const btQuaternion& q) {
+    return {q.x(), q.y(), q.z(), q.w()};
+}
 bool IsFinite(Vector3 v);
 bool IsFinite(Quaternion q);
 
@@ -51,8 +59,8 @@ struct ColliderProxy : ObjectProxy {
     std::vector<int> meshIndices;
     std::unique_ptr<btTriangleIndexVertexArray> meshArray;
     ShapeKey key;
-    std::unique_ptr<btCollisionObject> object;  // standalone objects (static, trigger, character)
-    RigidProxy* owner = nullptr;                 // set when the collider is part of a rigid body
+    std::unique_ptr<btCollisionObject> object;           // standalone objects (static, trigger, character)
+    RigidProxy* owner = nullptr;                         // set when the collider is part of a rigid body
     btTransform localPose = btTransform::getIdentity();  // within the owner's body
     btTransform pose = btTransform::getIdentity();       // world pose last applied
     int layer = 0;
@@ -156,16 +164,18 @@ struct PhysicsImpl {
     bool PairIgnored(const Collider& a, const Collider& b) const;
     bool LayersCollide(int a, int b) const { return (layerCollides[a & 31] >> (b & 31)) & 1u; }
     bool HitTriggers(QueryTriggerInteraction q) const {
-        return q == QueryTriggerInteraction::UseGlobal ? queriesHitTriggers : q == QueryTriggerInteraction::Collide;
+        return q == QueryTriggerInteraction::UseGlobal ? queriesHitTriggers
+                                                       : q == QueryTriggerInteraction::Collide;
     }
 
     // queries
-    bool Raycast(Vector3 origin, Vector3 direction, float maxDistance, int mask, bool triggers, RaycastHit* hit,
-                 std::vector<RaycastHit>* all);
-    bool SphereCast(Vector3 origin, float radius, Vector3 direction, float maxDistance, int mask, bool triggers,
-                    RaycastHit& hit);
+    bool Raycast(Vector3 origin, Vector3 direction, float maxDistance, int mask, bool triggers,
+                 RaycastHit* hit, std::vector<RaycastHit>* all);
+    bool SphereCast(Vector3 origin, float radius, Vector3 direction, float maxDistance, int mask,
+                    bool triggers, RaycastHit& hit);
     std::vector<Collider*> OverlapSphere(Vector3 position, float radius, int mask, bool triggers);
-    bool RaycastOne(const ColliderProxy& p, Vector3 origin, Vector3 direction, float maxDistance, RaycastHit& hit);
+    bool RaycastOne(const ColliderProxy& p, Vector3 origin, Vector3 direction, float maxDistance,
+                    RaycastHit& hit);
 
     // character mover
     struct SweepHit {

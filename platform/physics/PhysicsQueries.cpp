@@ -1,9 +1,9 @@
 // Ray, line, sphere-sweep and overlap queries, and the character mover's sweeps.
-#include <algorithm>
-#include <cmath>
-
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include "platform/engine/GameObject.h"
 #include "platform/physics/CharacterController.h"
@@ -35,7 +35,8 @@ struct RayCallback final : btCollisionWorld::RayResultCallback {
     }
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return m_impl.ObjectAccepts(static_cast<const btCollisionObject*>(proxy->m_clientObject), m_mask, m_triggers);
+        return m_impl.ObjectAccepts(static_cast<const btCollisionObject*>(proxy->m_clientObject), m_mask,
+                                    m_triggers);
     }
 
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
@@ -53,9 +54,12 @@ struct RayCallback final : btCollisionWorld::RayResultCallback {
         hit.distance = static_cast<float>((m_to - m_from).length() * r.m_hitFraction);
         hit.triangleIndex = TriangleIndexOf(object, r.m_localShapeInfo);
         if (m_all) {
-            auto it = std::find_if(hits.begin(), hits.end(), [&](const RaycastHit& h) { return h.collider == c; });
-            if (it == hits.end()) hits.push_back(hit);
-            else if (hit.distance < it->distance) *it = hit;
+            auto it =
+                std::find_if(hits.begin(), hits.end(), [&](const RaycastHit& h) { return h.collider == c; });
+            if (it == hits.end())
+                hits.push_back(hit);
+            else if (hit.distance < it->distance)
+                *it = hit;
             m_collisionObject = object;
             return m_closestHitFraction;  // keep the full ray
         }
@@ -101,7 +105,8 @@ struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
         if (!c || c == m_self || !m_impl.Accepts(*c, m_mask, m_triggers)) return m_closestHitFraction;
         if (m_self) {
             // The mover collides only with what its layer and pair settings allow, and never with triggers.
-            if (c->isTrigger || !m_impl.LayersCollide(m_self->gameObject().layer(), c->gameObject().layer()) ||
+            if (c->isTrigger ||
+                !m_impl.LayersCollide(m_self->gameObject().layer(), c->gameObject().layer()) ||
                 m_impl.PairIgnored(*m_self, *c))
                 return m_closestHitFraction;
         }
@@ -153,7 +158,8 @@ struct OverlapCallback final : btCollisionWorld::ContactResultCallback {
         if (!c || c == m_self || !m_impl.Accepts(*c, m_mask, m_triggers)) return 0;
         if (cp.getDistance() > btScalar(1e-4)) return 0;
         if (m_self) {
-            if (c->isTrigger || !m_impl.LayersCollide(m_self->gameObject().layer(), c->gameObject().layer()) ||
+            if (c->isTrigger ||
+                !m_impl.LayersCollide(m_self->gameObject().layer(), c->gameObject().layer()) ||
                 m_impl.PairIgnored(*m_self, *c))
                 return 0;
             // Push the probe out along the normal (which points from the second object to the first).

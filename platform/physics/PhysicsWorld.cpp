@@ -9,9 +9,13 @@ namespace phys {
 PhysicsWorld::PhysicsWorld(eng::World& world) : m_impl(std::make_unique<PhysicsImpl>(world)) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
-PhysicsWorld& PhysicsWorld::Of(eng::World& world) { return world.GetOrAddSystem<PhysicsWorld>(world); }
+PhysicsWorld& PhysicsWorld::Of(eng::World& world) {
+    return world.GetOrAddSystem<PhysicsWorld>(world);
+}
 
-Vector3 PhysicsWorld::gravity() const { return m_impl->gravity; }
+Vector3 PhysicsWorld::gravity() const {
+    return m_impl->gravity;
+}
 
 void PhysicsWorld::SetGravity(Vector3 gravity) {
     if (!IsFinite(gravity)) {
@@ -24,8 +28,12 @@ void PhysicsWorld::SetGravity(Vector3 gravity) {
         if (r->body && r->rb->useGravity) r->body->setGravity(ToBt(gravity));
 }
 
-bool PhysicsWorld::queriesHitTriggers() const { return m_impl->queriesHitTriggers; }
-void PhysicsWorld::SetQueriesHitTriggers(bool value) { m_impl->queriesHitTriggers = value; }
+bool PhysicsWorld::queriesHitTriggers() const {
+    return m_impl->queriesHitTriggers;
+}
+void PhysicsWorld::SetQueriesHitTriggers(bool value) {
+    m_impl->queriesHitTriggers = value;
+}
 
 void PhysicsWorld::SetLayerName(int layer, std::string name) {
     if (layer < 0 || layer > 31) {
@@ -53,8 +61,10 @@ void PhysicsWorld::IgnoreLayerCollision(int layer1, int layer2, bool ignore) {
         return;
     }
     auto set = [&](int a, int b) {
-        if (ignore) m_impl->layerCollides[a] &= ~(1u << b);
-        else m_impl->layerCollides[a] |= 1u << b;
+        if (ignore)
+            m_impl->layerCollides[a] &= ~(1u << b);
+        else
+            m_impl->layerCollides[a] |= 1u << b;
     };
     set(layer1, layer2);
     set(layer2, layer1);
@@ -69,8 +79,10 @@ bool PhysicsWorld::GetIgnoreLayerCollision(int layer1, int layer2) const {
 void PhysicsWorld::IgnoreCollision(Collider& a, Collider& b, bool ignore) {
     uint64_t x = a.GetInstanceID(), y = b.GetInstanceID();
     auto key = x < y ? std::make_pair(x, y) : std::make_pair(y, x);
-    if (ignore) m_impl->ignoredPairs.insert(key);
-    else m_impl->ignoredPairs.erase(key);
+    if (ignore)
+        m_impl->ignoredPairs.insert(key);
+    else
+        m_impl->ignoredPairs.erase(key);
     for (Collider* c : {&a, &b}) {
         if (ColliderProxy* p = c->Proxy()) {
             m_impl->CleanPairs(p->object.get());
@@ -83,12 +95,20 @@ bool PhysicsWorld::GetIgnoreCollision(const Collider& a, const Collider& b) cons
     return m_impl->PairIgnored(a, b);
 }
 
-void PhysicsWorld::SyncTransforms() { m_impl->Sync(); }
+void PhysicsWorld::SyncTransforms() {
+    m_impl->Sync();
+}
 
-TriangleSoup PhysicsWorld::CollectStaticGeometry(int layerMask) { return m_impl->CollectStaticGeometry(layerMask); }
+TriangleSoup PhysicsWorld::CollectStaticGeometry(int layerMask) {
+    return m_impl->CollectStaticGeometry(layerMask);
+}
 
-size_t PhysicsWorld::ColliderCount() const { return m_impl->colliders.size(); }
+size_t PhysicsWorld::ColliderCount() const {
+    return m_impl->colliders.size();
+}
 
-void PhysicsWorld::OnPhysicsSimulate(double dt) { m_impl->Step(dt); }
+void PhysicsWorld::OnPhysicsSimulate(double dt) {
+    m_impl->Step(dt);
+}
 
 }  // namespace phys

@@ -14,7 +14,9 @@ namespace {
 
 template <typename T>
 eng::TypeBuilder<T> ColliderFields(eng::TypeBuilder<T> b) {
-    return b.Field("isTrigger", &T::isTrigger).Field("friction", &T::friction).Field("bounciness", &T::bounciness);
+    return b.Field("isTrigger", &T::isTrigger)
+        .Field("friction", &T::friction)
+        .Field("bounciness", &T::bounciness);
 }
 
 // "mesh": {"vertices": [[x, y, z], ...], "triangles": [i, j, k, ...]}, checked as a whole so that a

@@ -13,7 +13,9 @@ namespace phys {
 
 Rigidbody::~Rigidbody() = default;
 
-void Rigidbody::OnEnable() { PhysicsWorld::Of(world()).Impl().Register(*this); }
+void Rigidbody::OnEnable() {
+    PhysicsWorld::Of(world()).Impl().Register(*this);
+}
 
 void Rigidbody::OnDisable() {
     if (m_proxy) PhysicsWorld::Of(world()).Impl().Unregister(*this);
@@ -38,15 +40,23 @@ void Rigidbody::SetAngularVelocity(Vector3 w) {
     m_pending.velocityDirty = true;
 }
 
-Vector3 Rigidbody::position() const { return transform().position(); }
-Quaternion Rigidbody::rotation() const { return transform().rotation(); }
+Vector3 Rigidbody::position() const {
+    return transform().position();
+}
+Quaternion Rigidbody::rotation() const {
+    return transform().rotation();
+}
 
 void Rigidbody::AddForce(Vector3 force, ForceMode mode) {
     if (!CheckFinite(force, "the force") || isKinematic) return;
     const float m = std::max(mass, 1e-7f);
     switch (mode) {
-        case ForceMode::Force: m_pending.force += force; break;
-        case ForceMode::Acceleration: m_pending.force += force * m; break;
+        case ForceMode::Force:
+            m_pending.force += force;
+            break;
+        case ForceMode::Acceleration:
+            m_pending.force += force * m;
+            break;
         case ForceMode::Impulse:
             m_velocity += force / m;
             m_pending.velocityDirty = true;
@@ -59,13 +69,19 @@ void Rigidbody::AddForce(Vector3 force, ForceMode mode) {
     m_pending.wake = true;
 }
 
-void Rigidbody::AddRelativeForce(Vector3 force, ForceMode mode) { AddForce(transform().rotation() * force, mode); }
+void Rigidbody::AddRelativeForce(Vector3 force, ForceMode mode) {
+    AddForce(transform().rotation() * force, mode);
+}
 
 void Rigidbody::AddTorque(Vector3 torque, ForceMode mode) {
     if (!CheckFinite(torque, "the torque") || isKinematic) return;
     switch (mode) {
-        case ForceMode::Force: m_pending.torque += torque; break;
-        case ForceMode::Impulse: m_pending.torqueImpulse += torque; break;
+        case ForceMode::Force:
+            m_pending.torque += torque;
+            break;
+        case ForceMode::Impulse:
+            m_pending.torqueImpulse += torque;
+            break;
         case ForceMode::Acceleration:
             // Acceleration ignores the inertia: the spin changes by torque × step.
             m_angularVelocity += torque * static_cast<float>(world().Time().fixedDeltaTime);
@@ -108,8 +124,11 @@ void Rigidbody::MovePosition(Vector3 p) {
 }
 
 void Rigidbody::MoveRotation(Quaternion q) {
-    if (IsFinite(q)) transform().SetRotation(q);
-    else core::LogError("Rigidbody on '" + ObjectPath(gameObject()) + "': the rotation is not finite; ignored");
+    if (IsFinite(q))
+        transform().SetRotation(q);
+    else
+        core::LogError("Rigidbody on '" + ObjectPath(gameObject()) +
+                       "': the rotation is not finite; ignored");
 }
 
 bool Rigidbody::IsSleeping() const {
@@ -123,6 +142,8 @@ void Rigidbody::Sleep() {
     m_pending.sleep = true;
 }
 
-void Rigidbody::WakeUp() { m_pending.wake = true; }
+void Rigidbody::WakeUp() {
+    m_pending.wake = true;
+}
 
 }  // namespace phys

@@ -29,7 +29,12 @@ enum class QueryTriggerInteraction { UseGlobal = 0, Ignore = 1, Collide = 2 };
 enum class ForceMode { Force = 0, Acceleration = 5, Impulse = 1, VelocityChange = 2 };
 
 // Where the character mover touched something during its last move.
-enum CollisionFlags : int { kCollisionNone = 0, kCollisionSides = 1, kCollisionAbove = 2, kCollisionBelow = 4 };
+enum CollisionFlags : int {
+    kCollisionNone = 0,
+    kCollisionSides = 1,
+    kCollisionAbove = 2,
+    kCollisionBelow = 4
+};
 
 // Axes a rigid body may not move or turn about.
 enum RigidbodyConstraints : int {

@@ -292,7 +292,8 @@ bool ResolveConfig(Config& config, std::string& error) {
             // Created readable by the server's user only, before the key is written into it.
             const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             const std::string line = config.secretKey + "\n";
-            const bool written = fd >= 0 && ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+            const bool written =
+                fd >= 0 && ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
             if (fd >= 0) ::close(fd);
             if (!written) {
                 error = "cannot write " + keyFile.string();

@@ -38,8 +38,8 @@ struct Config {
     size_t poolSize = 8;
 
     // Protocol
-    std::string secretKey;  // empty: read or generated in <dataDir>/secret_key
-    std::string gameVersion;            // empty: GameVersion of the content's GameData, else "1.0"
+    std::string secretKey;    // empty: read or generated in <dataDir>/secret_key
+    std::string gameVersion;  // empty: GameVersion of the content's GameData, else "1.0"
     bool legacyUnsignedRequests = false;
 
     // Accounts and economy

@@ -50,7 +50,8 @@ void BM_PoolHandOut(benchmark::State& state) {
     PoolScene scene;
     float x = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(scene.pool->Instantiate("bullet", {x += 1, 0, 0}, eng::Quaternion::identity));
+        benchmark::DoNotOptimize(
+            scene.pool->Instantiate("bullet", {x += 1, 0, 0}, eng::Quaternion::identity));
     }
 }
 BENCHMARK(BM_PoolHandOut);
@@ -59,7 +60,8 @@ void BM_InstantiateTemplate(benchmark::State& state) {
     PoolScene scene;
     float x = 0;
     for (auto _ : state) {
-        eng::GameObject* made = eng::Instantiate(eng::TemplateRef("Bullet"), {x += 1, 0, 0}, eng::Quaternion::identity);
+        eng::GameObject* made =
+            eng::Instantiate(eng::TemplateRef("Bullet"), {x += 1, 0, 0}, eng::Quaternion::identity);
         benchmark::DoNotOptimize(made);
         state.PauseTiming();
         scene.world->DestroyImmediate(*made);

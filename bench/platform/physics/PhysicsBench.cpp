@@ -26,12 +26,15 @@ struct Arena {
         core::Random random(7);
         for (int i = 0; i < extraBoxes; ++i) {
             eng::GameObject& o = world.CreateGameObject("Scatter");
-            o.transform().SetPosition({random.Range(-45.0f, 45.0f), random.Range(0.5f, 6.0f), random.Range(-45.0f, 45.0f)});
+            o.transform().SetPosition(
+                {random.Range(-45.0f, 45.0f), random.Range(0.5f, 6.0f), random.Range(-45.0f, 45.0f)});
             o.transform().SetRotation(eng::Quaternion::Euler(0, random.Range(0.0f, 360.0f), 0));
-            o.AddComponent<BoxCollider>().size = {random.Range(0.3f, 1.5f), random.Range(0.3f, 1.5f), random.Range(0.3f, 1.5f)};
+            o.AddComponent<BoxCollider>().size = {random.Range(0.3f, 1.5f), random.Range(0.3f, 1.5f),
+                                                  random.Range(0.3f, 1.5f)};
         }
         for (int i = 0; i < 256; ++i) {
-            Vector3 origin{random.Range(-45.0f, 45.0f), random.Range(0.5f, 4.0f), random.Range(-45.0f, 45.0f)};
+            Vector3 origin{random.Range(-45.0f, 45.0f), random.Range(0.5f, 4.0f),
+                           random.Range(-45.0f, 45.0f)};
             Vector3 dir = random.onUnitSphere();
             dir.y *= 0.3f;
             rays.push_back({origin, dir.normalized()});
@@ -101,9 +104,15 @@ void MoveBench(benchmark::State& state, Vector3 start, Vector3 step) {
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
-void BM_MoveFlat(benchmark::State& state) { MoveBench(state, {0, 1.1f, -30}, {0.09f, 0, 0}); }
-void BM_MoveRamp(benchmark::State& state) { MoveBench(state, {28, 2.0f, -6}, {0, 0, 0.09f}); }
-void BM_MoveAgainstWall(benchmark::State& state) { MoveBench(state, {-5, 1.1f, 19.2f}, {0.02f, 0, 0.09f}); }
+void BM_MoveFlat(benchmark::State& state) {
+    MoveBench(state, {0, 1.1f, -30}, {0.09f, 0, 0});
+}
+void BM_MoveRamp(benchmark::State& state) {
+    MoveBench(state, {28, 2.0f, -6}, {0, 0, 0.09f});
+}
+void BM_MoveAgainstWall(benchmark::State& state) {
+    MoveBench(state, {-5, 1.1f, 19.2f}, {0.02f, 0, 0.09f});
+}
 BENCHMARK(BM_MoveFlat);
 BENCHMARK(BM_MoveRamp);
 BENCHMARK(BM_MoveAgainstWall);
@@ -130,15 +139,19 @@ void BM_PhysicsStep16Movers20Bodies(benchmark::State& state) {
     core::Random random(3);
     for (int i = 0; i < 16; ++i) {
         eng::GameObject& o = arena.world.CreateGameObject("Player");
-        o.transform().SetPosition({-20.0f + 3.0f * static_cast<float>(i % 8), 1.1f, -30.0f + 4.0f * static_cast<float>(i / 8)});
+        o.transform().SetPosition(
+            {-20.0f + 3.0f * static_cast<float>(i % 8), 1.1f, -30.0f + 4.0f * static_cast<float>(i / 8)});
         o.AddComponent<CharacterController>();
         o.AddComponent<Runner>().angle = static_cast<float>(i);
     }
     for (int i = 0; i < 20; ++i) {
         eng::GameObject& o = arena.world.CreateGameObject("Body");
-        o.transform().SetPosition({random.Range(-10.0f, 10.0f), random.Range(1.0f, 8.0f), random.Range(-15.0f, 5.0f)});
-        if (i % 2) o.AddComponent<SphereCollider>().radius = 0.2f;
-        else o.AddComponent<BoxCollider>().size = {0.5f, 0.5f, 0.5f};
+        o.transform().SetPosition(
+            {random.Range(-10.0f, 10.0f), random.Range(1.0f, 8.0f), random.Range(-15.0f, 5.0f)});
+        if (i % 2)
+            o.AddComponent<SphereCollider>().radius = 0.2f;
+        else
+            o.AddComponent<BoxCollider>().size = {0.5f, 0.5f, 0.5f};
         o.GetComponent<Collider>()->bounciness = 0.4f;
         o.AddComponent<Rigidbody>();
     }
@@ -149,7 +162,8 @@ void BM_PhysicsStep16Movers20Bodies(benchmark::State& state) {
         if (++frame % 100 == 0) {
             state.PauseTiming();
             for (Rigidbody* rb : arena.world.FindObjectsOfType<Rigidbody>())
-                rb->AddForce({random.Range(-3.0f, 3.0f), 6, random.Range(-3.0f, 3.0f)}, ForceMode::VelocityChange);
+                rb->AddForce({random.Range(-3.0f, 3.0f), 6, random.Range(-3.0f, 3.0f)},
+                             ForceMode::VelocityChange);
             state.ResumeTiming();
         }
     }

@@ -85,7 +85,8 @@ TEST_F(KxPlay, BadFlagsAndBadContentGiveOneLineAndExitTwo) {
         {"play --scene Nowhere --data " + (dir / "data").string(), "Nowhere"},
         {"play --scene Broken --content " + (dir / "content").string() + " --data " + (dir / "data").string(),
          "NoSuchComponent"},
-        {"play --content " + (dir / "content").string() + " --data " + (dir / "data").string(), "NoSuchComponent"},
+        {"play --content " + (dir / "content").string() + " --data " + (dir / "data").string(),
+         "NoSuchComponent"},
     };
     for (const auto& c : cases) {
         ProcessRun r = RunKx(c.args);

@@ -25,7 +25,8 @@ struct Loader : Behaviour {};
 // A world on the shipped content.
 class ShippedData : public ::testing::Test {
 protected:
-    World world{WorldOptions{.name = "data", .registry = GameRegistry(), .consoleLevel = core::LogLevel::Message}};
+    World world{
+        WorldOptions{.name = "data", .registry = GameRegistry(), .consoleLevel = core::LogLevel::Message}};
     WorldScope scope{world};
 };
 
@@ -33,7 +34,8 @@ class TempData : public kxtest::TempContent {
 protected:
     void SetUp() override {
         TempContent::SetUp();
-        Write("assets/GameData.json", R"({"AllWeapons": [{"Name": "Rifle"}, {"Name": "Knife", "Type": "Knife"}],
+        Write("assets/GameData.json",
+              R"({"AllWeapons": [{"Name": "Rifle"}, {"Name": "Knife", "Type": "Knife"}],
                                           "GameTeam": [{"UserName": "Boss", "m_Role": "Admin"}]})");
         world = std::make_unique<World>(Options(GameRegistry(), "temp-data"));
         scope = std::make_unique<WorldScope>(*world);
@@ -94,7 +96,8 @@ TEST_F(TempData, PlayerNamesAndStaffPasswords) {
         const char* name;
         int want;
     };
-    for (const Case& c : {Case{"Boss", 1}, Case{"[Mod]", 1}, Case{"[Fake", 2}, Case{"a{b", 2}, Case{"Player", 0}})
+    for (const Case& c :
+         {Case{"Boss", 1}, Case{"[Mod]", 1}, Case{"[Fake", 2}, Case{"a{b", 2}, Case{"Player", 0}})
         EXPECT_EQ(d.CheckPlayerName(c.name), c.want) << c.name;
 
     EXPECT_FALSE(d.CheckPasswordUse("Boss", "s3cret-pas"));
@@ -157,5 +160,6 @@ TEST_F(TempData, StaffConfigurationInTheDataDirectoryIsReadOnLoad) {
     kx_GameData& d = *kx_GameData::Instance();
     EXPECT_TRUE(d.CheckPasswordUse("Boss", "from-config"));
     EXPECT_EQ(d.GameTeam.size(), 1u);  // merged into the content's entry by user name
-    for (const auto& line : log->Lines()) EXPECT_EQ(line.text.find("from-config"), std::string::npos) << line.text;
+    for (const auto& line : log->Lines())
+        EXPECT_EQ(line.text.find("from-config"), std::string::npos) << line.text;
 }

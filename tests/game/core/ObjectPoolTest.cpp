@@ -46,7 +46,8 @@ TEST_F(Pool, HandsOutRoundRobinAndTakesTheOldestAgain) {
     for (Transform* child : pool.transform().children()) EXPECT_FALSE(child->gameObject().activeSelf());
 
     std::vector<GameObject*> got;
-    for (int i = 0; i < 4; ++i) got.push_back(pool.Instantiate("bullet", Vector3{float(i), 0, 0}, Quaternion::identity));
+    for (int i = 0; i < 4; ++i)
+        got.push_back(pool.Instantiate("bullet", Vector3{float(i), 0, 0}, Quaternion::identity));
     EXPECT_NE(got[0], got[1]);
     EXPECT_NE(got[1], got[2]);
     EXPECT_EQ(got[3], got[0]);  // still active, moved anyway

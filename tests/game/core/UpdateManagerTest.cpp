@@ -38,7 +38,9 @@ struct UpdateOnly : kx_GameBehaviour {
 class Dispatcher : public ::testing::Test {
 protected:
     Dispatcher() : scope(world) {}
-    kx_UpdateManager& AddManager() { return world.CreateGameObject("UpdateManager").AddComponent<kx_UpdateManager>(); }
+    kx_UpdateManager& AddManager() {
+        return world.CreateGameObject("UpdateManager").AddComponent<kx_UpdateManager>();
+    }
     template <typename T>
     T& Add(const std::string& name = "b") {
         return world.CreateGameObject(name).AddComponent<T>();
@@ -56,7 +58,7 @@ TEST_F(Dispatcher, DrivesOnlyTheOverriddenHooks) {
     auto& manager = AddManager();
     auto& slow = Add<SlowOnly>();
     auto& all = Add<Counting>();
-    Run(2.0);  // 32 frames, 100 physics steps
+    Run(2.0);                  // 32 frames, 100 physics steps
     EXPECT_EQ(slow.slows, 4);  // twice a second, never per frame
     EXPECT_EQ(all.updates, 32);
     EXPECT_EQ(all.steps, 100);

@@ -21,8 +21,10 @@ bool SafeCapture(std::string item) {
 
 std::vector<std::string> UnsafeCaptures(const std::string& text) {
     std::vector<std::string> found;
-    static const std::regex awaitWithLambda(R"(co_await[^;{]*?\[([^\]\[]*)\]\s*(\([^)]*\))?\s*(mutable\s*)?(->\s*[\w:<>]+\s*)?\{)");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), awaitWithLambda); it != std::sregex_iterator(); ++it) {
+    static const std::regex awaitWithLambda(
+        R"(co_await[^;{]*?\[([^\]\[]*)\]\s*(\([^)]*\))?\s*(mutable\s*)?(->\s*[\w:<>]+\s*)?\{)");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), awaitWithLambda);
+         it != std::sregex_iterator(); ++it) {
         std::stringstream captures((*it)[1].str());
         std::string item;
         while (std::getline(captures, item, ','))

@@ -59,8 +59,9 @@ TEST_F(FrameTest, HooksRunInFrameOrder) {
     EXPECT_EQ(trace, (std::vector<std::string>{"a:Awake", "a:OnEnable"}));
     trace.clear();
     world.Step(0.02);
-    EXPECT_EQ(trace, (std::vector<std::string>{"sys:input", "a:Start", "a:FixedUpdate", "sys:physics", "sys:net",
-                                               "a:Update", "sys:animate", "a:LateUpdate", "sys:send"}));
+    EXPECT_EQ(trace,
+              (std::vector<std::string>{"sys:input", "a:Start", "a:FixedUpdate", "sys:physics", "sys:net",
+                                        "a:Update", "sys:animate", "a:LateUpdate", "sys:send"}));
 }
 
 TEST_F(FrameTest, PhysicsStepsFollowUnevenFrameTimes) {
@@ -71,7 +72,8 @@ TEST_F(FrameTest, PhysicsStepsFollowUnevenFrameTimes) {
         double dt;
         uint64_t stepsAfter;
     };
-    const Case cases[] = {{1.0 / 64, 0}, {1.0 / 64, 1}, {3.0 / 64, 2}, {5.0 / 64, 5}, {0.0, 5}, {1.0 / 64, 5}};
+    const Case cases[] = {{1.0 / 64, 0}, {1.0 / 64, 1}, {3.0 / 64, 2},
+                          {5.0 / 64, 5}, {0.0, 5},      {1.0 / 64, 5}};
     for (const auto& c : cases) {
         world.Step(c.dt);
         EXPECT_EQ(world.Stats().physicsSteps, c.stepsAfter) << "after dt " << c.dt;
@@ -120,8 +122,8 @@ TEST_F(FrameTest, DisabledBehaviourIsNotUpdatedAndStartWaitsForEnable) {
     world.Step(0.005);
     r.SetEnabled(true);
     world.Step(0.005);
-    EXPECT_EQ(trace, (std::vector<std::string>{"r:Awake", "r:OnEnable", "r:OnDisable", "r:OnEnable", "r:Start",
-                                               "r:Update", "r:LateUpdate"}));
+    EXPECT_EQ(trace, (std::vector<std::string>{"r:Awake", "r:OnEnable", "r:OnDisable", "r:OnEnable",
+                                               "r:Start", "r:Update", "r:LateUpdate"}));
 }
 
 TEST_F(FrameTest, DestroyTakesEffectAtEndOfFrame) {

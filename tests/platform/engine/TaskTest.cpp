@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "platform/engine/Event.h"
-#include "platform/engine/Time.h"
 #include "platform/engine/Scheduler.h"
+#include "platform/engine/Time.h"
 #include "platform/engine/World.h"
 
 using namespace eng;

@@ -15,7 +15,8 @@
 
 namespace kxtest {
 
-inline eng::WorldOptions ArenaOptions(std::string name, std::function<void(eng::ComponentRegistry&)> more = {},
+inline eng::WorldOptions ArenaOptions(std::string name,
+                                      std::function<void(eng::ComponentRegistry&)> more = {},
                                       std::filesystem::path contentRoot = KX_SOURCE_DIR "/content") {
     auto registry = std::make_shared<eng::ComponentRegistry>();
     phys::RegisterPhysicsComponents(*registry);

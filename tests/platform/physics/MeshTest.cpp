@@ -17,8 +17,8 @@ namespace {
 // A scene with one mesh collider whose "mesh" field is given.
 std::filesystem::path WriteMeshScene(const std::string& mesh) {
     auto root = std::filesystem::temp_directory_path() /
-                ("kx-physics-mesh-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                 std::to_string(reinterpret_cast<uintptr_t>(&mesh)));
+                ("kx-physics-mesh-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                 "-" + std::to_string(reinterpret_cast<uintptr_t>(&mesh)));
     std::filesystem::create_directories(root / "scenes");
     std::ofstream(root / "scenes" / "Mesh.json")
         << R"({"objects": [{"name": "Level", "children": [{"name": "BadFloor", "components": [)"
@@ -38,7 +38,8 @@ TEST(MeshTest, BadMeshDataFailsTheSceneLoadNamingTheObject) {
         {"empty", R"({"vertices": [], "triangles": []})", "empty"},
         {"non-finite", R"({"vertices": [[0,0,0],[1e39,0,0],[0,0,1]], "triangles": [0,1,2]})", "not finite"},
         {"degenerate", R"({"vertices": [[0,0,0],[1,0,0],[2,0,0]], "triangles": [0,1,2]})", "degenerate"},
-        {"index out of range", R"({"vertices": [[0,0,0],[1,0,0],[0,0,1]], "triangles": [0,1,3]})", "vertex 3"},
+        {"index out of range", R"({"vertices": [[0,0,0],[1,0,0],[0,0,1]], "triangles": [0,1,3]})",
+         "vertex 3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -70,9 +70,9 @@ TEST_F(MoverTest, SlidesAlongAWall) {
     w.speed = {1.5f, 0, 4};
     Run(2.0);
     Vector3 p = w.transform().position();
-    EXPECT_LT(p.z, 19.25f);          // the wall's face minus the radius
-    EXPECT_GT(p.z, 19.0f);           // pressed against it
-    EXPECT_GT(p.x, -8 + 2.5f);       // kept moving along it
+    EXPECT_LT(p.z, 19.25f);     // the wall's face minus the radius
+    EXPECT_GT(p.z, 19.0f);      // pressed against it
+    EXPECT_GT(p.x, -8 + 2.5f);  // kept moving along it
     EXPECT_TRUE(w.flagsSeen & kCollisionSides);
     EXPECT_GT(w.GetComponent<CharacterController>()->velocity().x, 1.0f);
 }

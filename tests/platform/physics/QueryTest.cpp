@@ -45,20 +45,84 @@ TEST_F(QueryTest, RaycastReportsPointNormalDistanceAndObject) {
     };
     const float inf = std::numeric_limits<float>::infinity();
     const Case cases[] = {
-        {"floor from above", {0, 10, 0}, {0, -1, 0}, QueryTriggerInteraction::UseGlobal, "Floor", {0, 0, 0}, {0, 1, 0}, 10},
-        {"tagged patch", {-20, 5, -20}, {0, -1, 0}, QueryTriggerInteraction::UseGlobal, "WaterPatch", {-20, 0.01f, -20}, {0, 1, 0}, 4.99f},
-        {"wall beside the door", {-5, 1, 10}, {0, 0, 1}, QueryTriggerInteraction::UseGlobal, "WallLeft", {-5, 1, 19.75f}, {0, 0, -1}, 9.75f},
-        {"through the doorway", {0, 1, 10}, {0, 0, 1}, QueryTriggerInteraction::UseGlobal, nullptr, {}, {}, 0},
-        {"trigger when asked", {20, 1, -30}, {0, 0, -1}, QueryTriggerInteraction::Collide, "BottomTrigger", {20, 1, -37.75f}, {0, 0, 1}, 7.75f},
-        {"past the trigger when ignored", {20, 1, -30}, {0, 0, -1}, QueryTriggerInteraction::Ignore, "Tower", {20, 1, -39}, {0, 0, 1}, 9},
-        {"starting inside the tower", {20, 4, -40}, {0, 0, 1}, QueryTriggerInteraction::Ignore, nullptr, {}, {}, 0},
-        {"starting inside the floor", {0, -0.5f, 0}, {0, 1, 0}, QueryTriggerInteraction::Ignore, nullptr, {}, {}, 0},
-        {"floor from below", {0, -2, 0}, {0, 1, 0}, QueryTriggerInteraction::Ignore, "Floor", {0, -1, 0}, {0, -1, 0}, 1},
+        {"floor from above",
+         {0, 10, 0},
+         {0, -1, 0},
+         QueryTriggerInteraction::UseGlobal,
+         "Floor",
+         {0, 0, 0},
+         {0, 1, 0},
+         10},
+        {"tagged patch",
+         {-20, 5, -20},
+         {0, -1, 0},
+         QueryTriggerInteraction::UseGlobal,
+         "WaterPatch",
+         {-20, 0.01f, -20},
+         {0, 1, 0},
+         4.99f},
+        {"wall beside the door",
+         {-5, 1, 10},
+         {0, 0, 1},
+         QueryTriggerInteraction::UseGlobal,
+         "WallLeft",
+         {-5, 1, 19.75f},
+         {0, 0, -1},
+         9.75f},
+        {"through the doorway",
+         {0, 1, 10},
+         {0, 0, 1},
+         QueryTriggerInteraction::UseGlobal,
+         nullptr,
+         {},
+         {},
+         0},
+        {"trigger when asked",
+         {20, 1, -30},
+         {0, 0, -1},
+         QueryTriggerInteraction::Collide,
+         "BottomTrigger",
+         {20, 1, -37.75f},
+         {0, 0, 1},
+         7.75f},
+        {"past the trigger when ignored",
+         {20, 1, -30},
+         {0, 0, -1},
+         QueryTriggerInteraction::Ignore,
+         "Tower",
+         {20, 1, -39},
+         {0, 0, 1},
+         9},
+        {"starting inside the tower",
+         {20, 4, -40},
+         {0, 0, 1},
+         QueryTriggerInteraction::Ignore,
+         nullptr,
+         {},
+         {},
+         0},
+        {"starting inside the floor",
+         {0, -0.5f, 0},
+         {0, 1, 0},
+         QueryTriggerInteraction::Ignore,
+         nullptr,
+         {},
+         {},
+         0},
+        {"floor from below",
+         {0, -2, 0},
+         {0, 1, 0},
+         QueryTriggerInteraction::Ignore,
+         "Floor",
+         {0, -1, 0},
+         {0, -1, 0},
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         RaycastHit hit;
-        bool found = Physics::Raycast(c.origin, c.direction, hit, c.object ? inf : 20.0f, kDefaultRaycastLayers, c.triggers);
+        bool found = Physics::Raycast(c.origin, c.direction, hit, c.object ? inf : 20.0f,
+                                      kDefaultRaycastLayers, c.triggers);
         ASSERT_EQ(found, c.object != nullptr) << (found ? hit.gameObject()->name() : "");
         if (!found) continue;
         EXPECT_EQ(hit.gameObject()->name(), c.object);
@@ -114,10 +178,12 @@ TEST_F(QueryTest, SphereCastHitsWithTheSphereSurfaceAndSkipsWhatItStartsIn) {
     // Overlapping the floor at the start: the floor is not reported.
     EXPECT_FALSE(Physics::SphereCast({0, 0.3f, 0}, 0.5f, {0, -1, 0}, hit, 10));
     // Against the wall, with triggers ignored or hit.
-    ASSERT_TRUE(Physics::SphereCast({20, 1, -30}, 0.25f, {0, 0, -1}, hit, 20, kAllLayers, QueryTriggerInteraction::Ignore));
+    ASSERT_TRUE(Physics::SphereCast({20, 1, -30}, 0.25f, {0, 0, -1}, hit, 20, kAllLayers,
+                                    QueryTriggerInteraction::Ignore));
     EXPECT_EQ(hit.gameObject()->name(), "Tower");
     EXPECT_NEAR(hit.distance, 9 - 0.25f, 5e-3f);
-    ASSERT_TRUE(Physics::SphereCast({20, 1, -30}, 0.25f, {0, 0, -1}, hit, 20, kAllLayers, QueryTriggerInteraction::Collide));
+    ASSERT_TRUE(Physics::SphereCast({20, 1, -30}, 0.25f, {0, 0, -1}, hit, 20, kAllLayers,
+                                    QueryTriggerInteraction::Collide));
     EXPECT_EQ(hit.gameObject()->name(), "BottomTrigger");
 }
 
@@ -129,9 +195,12 @@ TEST_F(QueryTest, OverlapSphereFindsCollidersTouchingIt) {
         return out;
     };
     EXPECT_EQ(names(Physics::OverlapSphere({-35, 1.5f, 30}, 1)), (std::vector<std::string>{"SouthWall"}));
-    EXPECT_EQ(names(Physics::OverlapSphere({-35, 0.5f, 30}, 1)), (std::vector<std::string>{"Floor", "SouthWall"}));
-    EXPECT_EQ(names(Physics::OverlapSphere({20, 1, -38.5f}, 0.4f)), (std::vector<std::string>{"BottomTrigger"}));
-    EXPECT_TRUE(Physics::OverlapSphere({20, 1, -38.5f}, 0.4f, kAllLayers, QueryTriggerInteraction::Ignore).empty());
+    EXPECT_EQ(names(Physics::OverlapSphere({-35, 0.5f, 30}, 1)),
+              (std::vector<std::string>{"Floor", "SouthWall"}));
+    EXPECT_EQ(names(Physics::OverlapSphere({20, 1, -38.5f}, 0.4f)),
+              (std::vector<std::string>{"BottomTrigger"}));
+    EXPECT_TRUE(
+        Physics::OverlapSphere({20, 1, -38.5f}, 0.4f, kAllLayers, QueryTriggerInteraction::Ignore).empty());
     EXPECT_TRUE(Physics::OverlapSphere({0, 5, 0}, 1).empty());
 }
 
@@ -169,9 +238,11 @@ TEST_F(QueryTest, WorldRaycastAgreesWithTestingEveryCollider) {
     core::Random random(11);
     for (int i = 0; i < 60; ++i) {
         eng::GameObject& o = world.CreateGameObject("Scatter");
-        o.transform().SetPosition({random.Range(-40.0f, 40.0f), random.Range(0.5f, 5.0f), random.Range(-40.0f, 40.0f)});
+        o.transform().SetPosition(
+            {random.Range(-40.0f, 40.0f), random.Range(0.5f, 5.0f), random.Range(-40.0f, 40.0f)});
         o.transform().SetRotation(eng::Quaternion::Euler(0, random.Range(0.0f, 360.0f), 0));
-        o.AddComponent<BoxCollider>().size = {random.Range(0.5f, 3.0f), random.Range(0.5f, 3.0f), random.Range(0.5f, 3.0f)};
+        o.AddComponent<BoxCollider>().size = {random.Range(0.5f, 3.0f), random.Range(0.5f, 3.0f),
+                                              random.Range(0.5f, 3.0f)};
     }
     auto colliders = world.FindObjectsOfType<Collider>();
     for (int i = 0; i < 200; ++i) {
@@ -183,11 +254,13 @@ TEST_F(QueryTest, WorldRaycastAgreesWithTestingEveryCollider) {
         best.distance = 60;
         for (Collider* c : colliders) {
             RaycastHit h;
-            if (!c->isTrigger && c->Raycast(origin, dir, h, 60) && h.distance < best.distance) best = h, any = true;
+            if (!c->isTrigger && c->Raycast(origin, dir, h, 60) && h.distance < best.distance)
+                best = h, any = true;
         }
         ASSERT_EQ(found, any) << i << " " << (any ? best.gameObject()->name() : "") << " " << best.distance;
         if (found) {
-            EXPECT_NEAR(hit.distance, best.distance, 2e-3f) << i << " " << hit.gameObject()->name() << " vs " << best.gameObject()->name();
+            EXPECT_NEAR(hit.distance, best.distance, 2e-3f)
+                << i << " " << hit.gameObject()->name() << " vs " << best.gameObject()->name();
         }
     }
 }

@@ -126,7 +126,8 @@ TEST_F(RigidbodyTest, PairLayerAndDetectSwitchesLetABodyFallThrough) {
          }},
         {"collider pair ignored",
          [](eng::World& w, Rigidbody& rb) {
-             Physics::IgnoreCollision(*rb.GetComponent<SphereCollider>(), *w.Find("Floor")->GetComponent<BoxCollider>());
+             Physics::IgnoreCollision(*rb.GetComponent<SphereCollider>(),
+                                      *w.Find("Floor")->GetComponent<BoxCollider>());
          }},
     };
     for (const Case& c : cases) {

@@ -72,7 +72,9 @@ TEST_F(TriggerTest, ExitWhenEitherSideIsDisabledOrDestroyed) {
     };
     const Way ways[] = {
         {"trigger collider disabled",
-         [](eng::World& w, CharacterController*&) { w.Find("Zone")->GetComponent<BoxCollider>()->SetEnabled(false); },
+         [](eng::World& w, CharacterController*&) {
+             w.Find("Zone")->GetComponent<BoxCollider>()->SetEnabled(false);
+         },
          {"Zone exit Body", "Body exit Zone"}},
         {"mover object deactivated",
          [](eng::World& w, CharacterController*& m) {

@@ -139,11 +139,13 @@ TEST_P(AccountTest, AnAddressGuessingManyAccountsIsLockedOut) {
     h->Register("ann");
     for (int i = 0; i < h->config.addressMaxFailures; ++i)
         h->Post("kx_Login", {{"name", "guess" + std::to_string(i)}, {"password", "x"}}, "198.51.100.1");
-    EXPECT_NE(h->Post("kx_Login", {{"name", "ann"}, {"password", "secret1"}}, "198.51.100.1").body.find("too many"),
-              std::string::npos);
+    EXPECT_NE(
+        h->Post("kx_Login", {{"name", "ann"}, {"password", "secret1"}}, "198.51.100.1").body.find("too many"),
+        std::string::npos);
     // Another address signs in as usual.
-    EXPECT_EQ(Split(h->Post("kx_Login", {{"name", "ann"}, {"password", "secret1"}}, "198.51.100.2").body, '|')[0],
-              "success");
+    EXPECT_EQ(
+        Split(h->Post("kx_Login", {{"name", "ann"}, {"password", "secret1"}}, "198.51.100.2").body, '|')[0],
+        "success");
 }
 
 TEST_P(AccountTest, PasswordChangeNeedsOwnSessionAndCurrentPassword) {

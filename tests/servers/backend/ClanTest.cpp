@@ -73,7 +73,7 @@ TEST_P(ClanTest, FoundingIsRefusedWithoutCoinsTwiceOrWithABadName) {
     Found(ann, "Wolves");
     EXPECT_FALSE(Has(found(ann, "Second", Id(ann)), "done"));
     const Account carl = h->Create("carl");
-    EXPECT_FALSE(Has(found(carl, "WOLVES", Id(carl)), "done"));   // names are unique in any case
+    EXPECT_FALSE(Has(found(carl, "WOLVES", Id(carl)), "done"));    // names are unique in any case
     EXPECT_FALSE(Has(found(carl, " Wolves ", Id(carl)), "done"));  // and around blanks
     EXPECT_FALSE(Has(found(carl, "   ", Id(carl)), "done"));
 }

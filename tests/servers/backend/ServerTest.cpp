@@ -1,7 +1,6 @@
 // The HTTP front on 127.0.0.1: routes, limits, the access log, TLS and a graceful stop.
 #include <gtest/gtest.h>
 #include <httplib.h>
-
 #include <sys/stat.h>
 
 #include <cstdlib>
