@@ -298,7 +298,8 @@ int32_t Client::AllocateViewId() {
 }
 
 void Client::DeliverLocalCall(int32_t viewId, std::string_view method, const Array& args) {
-    RemoteCall call{viewId, std::string(method), args, MessageInfo{m_localActor, ServerTime(), viewId}};
+    RemoteCall call{viewId, std::string(method), args,
+                    MessageInfo{m_localActor, ServerTime(), viewId, AuthorityOf(m_localActor, viewId)}};
     Notify([&](ClientListener& l) { l.OnRemoteCall(call); });
 }
 
@@ -406,6 +407,18 @@ bool Client::IsMine(int32_t viewId) const {
     if (owner < 0) return false;
     if (owner == m_localActor) return true;
     return IsMasterClient() && (owner == 0 || !FindPlayer(owner));
+}
+
+uint8_t Client::AuthorityOf(int32_t actor, int32_t viewId) const {
+    if (actor <= 0 || !InRoom()) return 0;
+    uint8_t bits = 0;
+    bool master = actor == MasterActor();
+    if (master) bits |= authority::kMaster;
+    int32_t owner = ViewOwner(viewId);
+    if (owner > 0 && owner == actor) bits |= authority::kOwner;
+    bool controls = owner > 0 && FindPlayer(owner) ? owner == actor : owner >= 0 && master;
+    if (controls) bits |= authority::kController;
+    return bits;
 }
 
 // --- time --------------------------------------------------------------------------------

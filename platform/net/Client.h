@@ -114,6 +114,9 @@ struct MessageInfo {
     int32_t sender = 0;     // stamped by the service (0: the service itself)
     double serverTime = 0;  // service time when the service relayed it
     int32_t viewId = 0;
+    // Calls only: the sender's roles when it sent the call (net::authority bits), stamped by the
+    // service; for a local copy, this peer's roles at the call.
+    uint8_t authority = 0;
 };
 
 struct RemoteCall {
@@ -287,6 +290,8 @@ public:
     // Whether this peer drives the view: it owns it, or it is the master and the owner is the
     // room or no longer in the room.
     bool IsMine(int32_t viewId) const;
+    // The net::authority bits `actor` holds on the view as this peer sees the room now.
+    uint8_t AuthorityOf(int32_t actor, int32_t viewId) const;
 
     // --- delivery and time
     void Service();

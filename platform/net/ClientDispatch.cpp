@@ -288,7 +288,8 @@ void Client::DispatchRoom(Message& m) {
             int32_t viewId = *m.Arg(arg::CallViewId).AsInt();
             RemoteCall call{
                 viewId, *m.Arg(arg::CallMethod).AsString(), std::move(*m.args[arg::CallArgs].AsArray()),
-                MessageInfo{*m.Arg(arg::CallSender).AsInt(), *m.Arg(arg::CallServerTime).AsDouble(), viewId}};
+                MessageInfo{*m.Arg(arg::CallSender).AsInt(), *m.Arg(arg::CallServerTime).AsDouble(), viewId,
+                            *m.Arg(arg::CallAuthority).AsByte()}};
             Notify([&](ClientListener& l) { l.OnRemoteCall(call); });
             return;
         }

@@ -47,6 +47,7 @@ constexpr uint32_t kFriends = 256;   // friends per query
 constexpr uint32_t kRooms = 4096;    // rooms in one list
 constexpr int64_t kLastTarget = static_cast<int64_t>(RpcTarget::Player);
 constexpr int64_t kLastReceivers = static_cast<int64_t>(EventReceivers::MasterClient);
+constexpr int64_t kAllAuthority = authority::kMaster | authority::kOwner | authority::kController;
 
 // Client to service.
 constexpr ArgSpec kHello[] = {Str("appVersion", kName), Str("region", kName, true), Str("nickname", kName),
@@ -109,8 +110,8 @@ constexpr ArgSpec kPlayerPropsChanged[] = {Int("sender", 0), Int("writeId"), Int
                                            Tbl("changes", kProps)};
 constexpr ArgSpec kPropsRefused[] = {Int("writeId"), Int("actor", 0), Byte("reason")};
 constexpr ArgSpec kRoomFlagsChanged[] = {Bool("isOpen"), Bool("isVisible")};
-constexpr ArgSpec kRpcCall[] = {Int("sender", 0), Int("viewId", 1), Str("method", kMethod),
-                                Arr("args", kCallArgs), Dbl("serverTime")};
+constexpr ArgSpec kRpcCall[] = {Int("sender", 0),       Int("viewId", 1),  Str("method", kMethod),
+                                Arr("args", kCallArgs), Dbl("serverTime"), Byte("authority", kAllAuthority)};
 constexpr ArgSpec kInstantiated[] = {Int("creator", 1),
                                      Int("owner", 0),
                                      Int("viewId", 1),

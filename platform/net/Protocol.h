@@ -18,7 +18,7 @@ namespace net {
 inline constexpr size_t kMaxMessageBytes = 1u << 20;
 
 // Bumped whenever a message changes shape; a client of another protocol is refused at connect.
-inline constexpr int32_t kProtocolVersion = 1;
+inline constexpr int32_t kProtocolVersion = 2;
 
 // View ids: each actor allocates from its own block (actor * kViewIdsPerActor + 1 ...), and the
 // block of actor 0 (ids 1 .. kViewIdsPerActor - 1) belongs to views placed in scene files.
@@ -91,6 +91,15 @@ enum class RpcTarget : uint8_t { All, Others, MasterClient, AllBuffered, OthersB
 inline bool IsBuffered(RpcTarget t) {
     return t == RpcTarget::AllBuffered || t == RpcTarget::OthersBuffered;
 }
+
+// What the sender of a call was when the service relayed it, stamped by the service as bits of
+// RpcCall's `authority` and kept with a buffered call, so that a replay to a joiner is judged by
+// who sent it then, not by who holds the roles now.
+namespace authority {
+inline constexpr uint8_t kMaster = 1;      // the room's master client
+inline constexpr uint8_t kOwner = 2;       // the view's owner
+inline constexpr uint8_t kController = 4;  // drives the view: its owner while present, else the master
+}  // namespace authority
 
 // Receivers of a custom event when no actor list is given.
 enum class EventReceivers : uint8_t { Others, All, MasterClient };
@@ -236,7 +245,7 @@ enum PlayerPropertiesChanged {
 };
 enum PropertiesRefused { RefusedWriteId, RefusedActor, RefusedReasonCode };
 enum RoomFlagsChanged { FlagsChangedOpen, FlagsChangedVisible };
-enum RpcCall { CallSender, CallViewId, CallMethod, CallArgs, CallServerTime };
+enum RpcCall { CallSender, CallViewId, CallMethod, CallArgs, CallServerTime, CallAuthority };
 enum Instantiated {
     CreatedCreator,
     CreatedOwner,

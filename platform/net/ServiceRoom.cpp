@@ -142,6 +142,15 @@ int32_t RoomService::Impl::Controller(ServiceRoom& room, int32_t viewId) {
     return room.master;
 }
 
+uint8_t RoomService::Impl::Authority(ServiceRoom& room, int32_t actor, int32_t viewId) {
+    uint8_t bits = 0;
+    if (actor == room.master) bits |= authority::kMaster;
+    auto it = room.objects.find(viewId);
+    if (it != room.objects.end() && it->second.owner == actor) bits |= authority::kOwner;
+    if (Controller(room, viewId) == actor) bits |= authority::kController;
+    return bits;
+}
+
 void RoomService::Impl::EraseViewFromCache(ServiceRoom& room, int32_t viewId) {
     auto end = std::remove_if(room.cache.begin(), room.cache.end(), [&](const CacheEntry& e) {
         if (e.viewId != viewId) return false;
@@ -188,8 +197,9 @@ void RoomService::Impl::OnRpc(ServiceConnection& c, ServiceRoom& room, const Mes
         Dropped();
         return;
     }
-    std::vector<uint8_t> bytes =
-        Encode(Ev::RpcCall, {c.actor, viewId, m.Arg(arg::RpcMethod), m.Arg(arg::RpcArgs), now});
+    std::vector<uint8_t> bytes = Encode(
+        Ev::RpcCall,
+        {c.actor, viewId, m.Arg(arg::RpcMethod), m.Arg(arg::RpcArgs), now, Authority(room, c.actor, viewId)});
     switch (target) {
         case RpcTarget::All:
         case RpcTarget::Others:

@@ -141,6 +141,8 @@ struct RoomService::Impl {
     bool ViewExists(const ServiceRoom& room, int32_t viewId) const;
     // The actor whose peer drives the view: its owner while present, otherwise the master.
     int32_t Controller(ServiceRoom& room, int32_t viewId);
+    // The authority bits of `actor` on the view right now (see net::authority).
+    uint8_t Authority(ServiceRoom& room, int32_t actor, int32_t viewId);
     void EraseViewFromCache(ServiceRoom& room, int32_t viewId);
     // Whether a record of `bytes` more still fits the room's bounds for joiners.
     bool CacheHasRoom(const ServiceRoom& room, size_t bytes) const;

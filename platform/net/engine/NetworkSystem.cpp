@@ -125,18 +125,17 @@ void NetworkSystem::OnSceneLoaded(const std::string&) {
     }
 }
 
-NetworkMessageInfo NetworkSystem::InfoFor(const MessageInfo& info, NetworkView* view) const {
+NetworkMessageInfo NetworkSystem::InfoFor(const MessageInfo& info, NetworkView* view,
+                                          uint8_t authority) const {
     NetworkMessageInfo out;
     out.sender = info.sender;
     out.serverTime = info.serverTime;
     out.viewId = info.viewId;
     out.view = view;
     out.isLocal = info.sender != 0 && info.sender == m_client->LocalActor();
-    out.senderIsMaster = info.sender != 0 && info.sender == m_client->MasterActor();
-    int32_t owner = m_client->ViewOwner(info.viewId);
-    out.senderIsOwner = owner > 0 && info.sender == owner;
-    bool ownerPresent = owner > 0 && m_client->FindPlayer(owner);
-    out.senderIsController = ownerPresent ? out.senderIsOwner : (owner >= 0 && out.senderIsMaster);
+    out.senderIsMaster = (authority & authority::kMaster) != 0;
+    out.senderIsOwner = (authority & authority::kOwner) != 0;
+    out.senderIsController = (authority & authority::kController) != 0;
     return out;
 }
 
@@ -254,11 +253,18 @@ void NetworkSystem::OnRemoteCall(const RemoteCall& call) {
                                                std::to_string(call.viewId) + ") has no such method");
         return;
     }
-    NetworkMessageInfo info = InfoFor(call.info, view);
+    // The roles the service stamped when the call was sent, not the roles held now.
+    NetworkMessageInfo info = InfoFor(call.info, view, call.info.authority);
     eng::Ref<NetworkView> alive(view);
     bool delivered = false;
     for (const NetworkView::Handler* h : handlers) {
         if (!alive || !h->component) continue;
+        if (!RuleAllows(h->rule, info)) {
+            Drop(m_stats.callsRefusedByRule, "call '" + call.method + "' from actor " +
+                                                 std::to_string(call.info.sender) +
+                                                 " dropped: the handler is " + RpcRuleName(h->rule));
+            continue;
+        }
         std::string error;
         m_world.Guard("remote call", [&] { error = h->invoke(call.args, info); });
         if (!error.empty()) {
@@ -279,7 +285,8 @@ void NetworkSystem::OnStream(const StreamRecord& record) {
     }
     if (m_client->IsMine(record.viewId)) return;  // we drive it; a record from before a switch
     ++m_stats.streamsReceived;
-    NetworkMessageInfo info = InfoFor(record.info, view);
+    NetworkMessageInfo info =
+        InfoFor(record.info, view, m_client->AuthorityOf(record.info.sender, record.viewId));
     StreamReader reader(record.data);
     eng::Ref<NetworkView> alive(view);
     for (StreamObserver* observer : view->Observers()) {

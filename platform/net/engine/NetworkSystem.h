@@ -27,6 +27,7 @@ struct NetworkStats {
     uint64_t callsToUnknownView = 0;    // no such view here (never made, or destroyed)
     uint64_t callsToUnknownMethod = 0;  // the view's components have no handler of that name
     uint64_t callsWithBadArguments = 0;
+    uint64_t callsRefusedByRule = 0;  // the sender broke the handler's rule (master only, ...)
     uint64_t streamsSent = 0;
     uint64_t streamsReceived = 0;
     uint64_t streamsToUnknownView = 0;
@@ -103,7 +104,7 @@ private:
     void ForEachCallbackTarget(const char* what, F&& f);
     void RemoveNetworkObjects();
     void SendStreams();
-    NetworkMessageInfo InfoFor(const MessageInfo& info, NetworkView* view) const;
+    NetworkMessageInfo InfoFor(const MessageInfo& info, NetworkView* view, uint8_t authority) const;
     void Drop(uint64_t& counter, const std::string& line);
 
     struct CallbackTarget {

@@ -23,6 +23,20 @@ std::string DescribeCount(size_t expected, size_t got) {
 
 }  // namespace rpc
 
+const char* RpcRuleName(RpcRule rule) {
+    switch (rule) {
+        case RpcRule::Anyone:
+            return "anyone";
+        case RpcRule::MasterOnly:
+            return "master only";
+        case RpcRule::OwnerOnly:
+            return "owner only";
+        case RpcRule::ControllerOnly:
+            return "controller only";
+    }
+    return "unknown";
+}
+
 NetworkSystem* NetworkView::System() const {
     return NetworkSystem::Of(gameObject().world());
 }
@@ -137,7 +151,7 @@ void NetworkView::RebuildHandlers() {
         receiver->RegisterRpcs(table);
         for (RpcTable::Entry& e : table.Entries()) {
             m_handlers.push_back(
-                {std::move(e.name), Handler{eng::Ref<eng::Component>(c.get()), std::move(e.invoke)}});
+                {std::move(e.name), Handler{eng::Ref<eng::Component>(c.get()), std::move(e.invoke), e.rule}});
         }
     }
 }

@@ -92,6 +92,7 @@ public:
     struct Handler {
         eng::Ref<eng::Component> component;
         rpc::Invoker invoke;
+        RpcRule rule = RpcRule::Anyone;
     };
     std::vector<const Handler*> FindHandlers(std::string_view method);
 

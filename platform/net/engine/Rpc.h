@@ -4,9 +4,17 @@
 // argument count or types do not match the handler is dropped (and counted), never cast.
 //
 //   class Body : public eng::Behaviour, public net::RpcReceiver {
-//       void RegisterRpcs(net::RpcTable& rpcs) override { rpcs.Add("FireSync", &Body::FireSync); }
+//       void RegisterRpcs(net::RpcTable& rpcs) override {
+//           rpcs.Add("FireSync", &Body::FireSync, net::RpcRule::ControllerOnly);
+//           rpcs.Add("Wave", &Body::Wave);  // no rule given: anyone may call it
+//       }
 //       void FireSync(int type, core::Vector3 point, const net::NetworkMessageInfo& info);
 //   };
+//
+// The rule is authority declared once: a call whose sender breaks it is dropped and counted
+// (NetworkStats::callsRefusedByRule) before the handler runs, on every peer alike, the sender's
+// own copy included. It is judged by the roles the service stamped when the call was sent, so a
+// buffered call replayed to a joiner after its sender lost the role still passes.
 //
 // Parameter types: bool, uint8_t (byte), int32_t, int64_t, float, double, std::string,
 // core::Vector3, core::Quaternion, std::vector<int32_t>, enumerations (sent as int32),
@@ -35,13 +43,37 @@ struct NetworkMessageInfo {
     int32_t sender = 0;     // actor stamped by the service; the local actor for a local copy
     double serverTime = 0;  // service time when it was sent
     int32_t viewId = 0;
-    NetworkView* view = nullptr;      // the view it arrived through; valid during the call
-    bool isLocal = false;             // this peer's own copy of its call
-    bool senderIsMaster = false;      // the sender was the master client when it arrived
-    bool senderIsOwner = false;       // the sender owns the view
-    bool senderIsController = false;  // the sender drives the view: its owner, or the master for
+    NetworkView* view = nullptr;  // the view it arrived through; valid during the call
+    bool isLocal = false;         // this peer's own copy of its call
+    // The sender's roles. For calls they are stamped by the service when the call was sent (and
+    // kept with a buffered call); for stream records they are the roles as this peer sees them.
+    bool senderIsMaster = false;      // the sender was the master client
+    bool senderIsOwner = false;       // the sender owned the view
+    bool senderIsController = false;  // the sender drove the view: its owner, or the master for
                                       // room objects, scene views and views of departed owners
 };
+
+// Who may call a handler.
+enum class RpcRule : uint8_t {
+    Anyone,
+    MasterOnly,      // the sender was the master client
+    OwnerOnly,       // the sender owned the view
+    ControllerOnly,  // the sender drove the view (see NetworkMessageInfo::senderIsController)
+};
+const char* RpcRuleName(RpcRule rule);
+inline bool RuleAllows(RpcRule rule, const NetworkMessageInfo& info) {
+    switch (rule) {
+        case RpcRule::Anyone:
+            return true;
+        case RpcRule::MasterOnly:
+            return info.senderIsMaster;
+        case RpcRule::OwnerOnly:
+            return info.senderIsOwner;
+        case RpcRule::ControllerOnly:
+            return info.senderIsController;
+    }
+    return false;
+}
 
 namespace rpc {
 
@@ -142,31 +174,36 @@ public:
     struct Entry {
         std::string name;
         rpc::Invoker invoke;
+        RpcRule rule = RpcRule::Anyone;
     };
 
     explicit RpcTable(eng::Component& owner) : m_owner(owner) {}
 
     template <typename T, typename R, typename... A>
-    void Add(std::string name, R (T::*method)(A...)) {
+    void Add(std::string name, R (T::*method)(A...), RpcRule rule = RpcRule::Anyone) {
         T* self = Self<T>();
         if (!self) return;
         using Sig = rpc::Signature<A...>;
-        m_entries.push_back(
-            {std::move(name), [self, method](const Array& args, const NetworkMessageInfo& info) {
-                 return rpc::Call<Sig>([&](auto&&... a) { (self->*method)(std::forward<decltype(a)>(a)...); },
-                                       args, info, std::make_index_sequence<Sig::kArgs>());
-             }});
+        m_entries.push_back({std::move(name),
+                             [self, method](const Array& args, const NetworkMessageInfo& info) {
+                                 return rpc::Call<Sig>(
+                                     [&](auto&&... a) { (self->*method)(std::forward<decltype(a)>(a)...); },
+                                     args, info, std::make_index_sequence<Sig::kArgs>());
+                             },
+                             rule});
     }
     template <typename T, typename R, typename... A>
-    void Add(std::string name, R (T::*method)(A...) const) {
+    void Add(std::string name, R (T::*method)(A...) const, RpcRule rule = RpcRule::Anyone) {
         T* self = Self<T>();
         if (!self) return;
         using Sig = rpc::Signature<A...>;
-        m_entries.push_back(
-            {std::move(name), [self, method](const Array& args, const NetworkMessageInfo& info) {
-                 return rpc::Call<Sig>([&](auto&&... a) { (self->*method)(std::forward<decltype(a)>(a)...); },
-                                       args, info, std::make_index_sequence<Sig::kArgs>());
-             }});
+        m_entries.push_back({std::move(name),
+                             [self, method](const Array& args, const NetworkMessageInfo& info) {
+                                 return rpc::Call<Sig>(
+                                     [&](auto&&... a) { (self->*method)(std::forward<decltype(a)>(a)...); },
+                                     args, info, std::make_index_sequence<Sig::kArgs>());
+                             },
+                             rule});
     }
 
     std::vector<Entry>& Entries() { return m_entries; }

@@ -39,6 +39,9 @@ struct Crate : eng::Behaviour, net::RpcReceiver {
         rpcs.Add("Note", &Crate::Note);
         rpcs.Add("Say", &Crate::Say);
         rpcs.Add("Claim", &Crate::Claim);
+        rpcs.Add("Grant", &Crate::Grant, net::RpcRule::MasterOnly);
+        rpcs.Add("Mark", &Crate::Mark, net::RpcRule::OwnerOnly);
+        rpcs.Add("Steer", &Crate::Steer, net::RpcRule::ControllerOnly);
     }
     void Awake() override {
         auto* view = GetComponent<net::NetworkView>();
@@ -61,6 +64,11 @@ struct Crate : eng::Behaviour, net::RpcReceiver {
         claims.emplace_back(who.actor, info.sender);
         if (info.senderIsMaster) ++acceptedClaims;
     }
+    // Handlers behind a declared rule record who got through.
+    std::vector<int32_t> grants, marks, steers;
+    void Grant(int, const net::NetworkMessageInfo& info) { grants.push_back(info.sender); }
+    void Mark(const net::NetworkMessageInfo& info) { marks.push_back(info.sender); }
+    void Steer(const net::NetworkMessageInfo& info) { steers.push_back(info.sender); }
 };
 
 struct Watcher : eng::Behaviour, net::NetworkCallbacks {
@@ -285,6 +293,95 @@ TEST_F(EngineAdapter, SenderComesFromTheServiceNotFromTheArguments) {
     EXPECT_EQ(onHost.acceptedClaims, 0);
     EXPECT_EQ(onGuest.claims[1], std::make_pair(guestActor, hostActor));
     EXPECT_EQ(onGuest.acceptedClaims, 1);  // only the master's own claim counts
+}
+
+TEST_F(EngineAdapter, DeclaredRulesDropCallsFromSendersWithoutTheRole) {
+    int host = Peer(), guest = Peer(), third = Peer();
+    ASSERT_TRUE(worlds.CreateRoom(host, "r"));
+    ASSERT_TRUE(worlds.JoinRoom(guest, "r"));
+    ASSERT_TRUE(worlds.JoinRoom(third, "r"));
+    for (int i : {host, guest, third}) SceneCrate(i, 4);
+    auto make = [&](int i) {
+        eng::GameObject* go =
+            worlds.In(i, [] { return net::Network::Instantiate("Crate", {}, core::Quaternion::identity); });
+        return go ? go->GetComponent<net::NetworkView>()->ViewId() : 0;
+    };
+    int32_t hostCrate = make(host), guestCrate = make(guest);
+    ASSERT_TRUE(worlds.RunUntil([&] { return CrateOf(third, hostCrate) && CrateOf(third, guestCrate); }));
+
+    struct Case {
+        int sender;
+        int32_t view;
+        const char* method;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {guest, 4, "Grant", false},  // forged master-only call
+        {host, 4, "Grant", true},
+        {guest, hostCrate, "Mark", false},  // owner-only on someone else's object
+        {host, hostCrate, "Mark", true},
+        {host, 4, "Mark", false},            // scene views have no owner
+        {host, guestCrate, "Steer", false},  // the owner is present: the master does not drive it
+        {guest, guestCrate, "Steer", true},
+        {host, 4, "Steer", true},  // the master drives scene views
+        {guest, 4, "Steer", false},
+        {guest, hostCrate, "Note", true},  // no rule: anyone
+    };
+    for (const Case& c : cases) {
+        net::NetworkStats before = worlds.Net(third).Stats();
+        net::Array args = std::string(c.method) == "Grant" || std::string(c.method) == "Note"
+                              ? net::Array{net::Value(1)}
+                              : net::Array{};
+        worlds.In(c.sender,
+                  [&] { worlds.Client(c.sender).Rpc(c.view, c.method, net::RpcTarget::Others, args); });
+        auto counter =
+            c.accepted ? &net::NetworkStats::callsDelivered : &net::NetworkStats::callsRefusedByRule;
+        ASSERT_TRUE(worlds.RunUntil([&] {
+            return worlds.Net(third).Stats().*counter == before.*counter + 1;
+        })) << c.method
+            << " from peer " << c.sender << " on view " << c.view;
+        EXPECT_EQ(worlds.Net(third).Stats().callsRefusedByRule,
+                  before.callsRefusedByRule + (c.accepted ? 0 : 1));
+    }
+    EXPECT_EQ(CrateOf(third, 4)->grants, std::vector<int32_t>{worlds.Client(host).LocalActor()});
+    EXPECT_EQ(CrateOf(third, hostCrate)->marks, std::vector<int32_t>{worlds.Client(host).LocalActor()});
+    EXPECT_EQ(CrateOf(third, guestCrate)->steers, std::vector<int32_t>{worlds.Client(guest).LocalActor()});
+
+    // The sender's own copy is judged by the same rule, so every peer agrees.
+    size_t grantsBefore = CrateOf(guest, 4)->grants.size();
+    uint64_t refusedBefore = worlds.Net(guest).Stats().callsRefusedByRule;
+    worlds.In(guest, [&] { worlds.Net(guest).FindView(4)->Rpc("Grant", net::RpcTarget::All, 2); });
+    EXPECT_EQ(CrateOf(guest, 4)->grants.size(), grantsBefore);
+    EXPECT_EQ(worlds.Net(guest).Stats().callsRefusedByRule, refusedBefore + 1);
+}
+
+TEST_F(EngineAdapter, BufferedCallsAreJudgedByTheRolesTheSenderHadWhenSent) {
+    int host = Peer(), guest = Peer();
+    ASSERT_TRUE(worlds.CreateRoom(host, "r"));
+    ASSERT_TRUE(worlds.JoinRoom(guest, "r"));
+    SceneCrate(host, 6);
+    SceneCrate(guest, 6);
+    int32_t hostActor = worlds.Client(host).LocalActor(), guestActor = worlds.Client(guest).LocalActor();
+    // The master's call, and one the guest sent while it was not the master.
+    worlds.In(host, [&] { worlds.Net(host).FindView(6)->Rpc("Grant", net::RpcTarget::AllBuffered, 1); });
+    worlds.In(guest,
+              [&] { worlds.Client(guest).Rpc(6, "Grant", net::RpcTarget::OthersBuffered, {net::Value(2)}); });
+    worlds.In(host, [&] {
+        worlds.Net(host).FindView(6)->Rpc("Claim", net::RpcTarget::OthersBuffered, net::PlayerRef{hostActor});
+    });
+    ASSERT_TRUE(worlds.RunUntil(
+        [&] { return !worlds.Net(guest).FindView(6)->GetComponent<Crate>()->claims.empty(); }));
+
+    // The master leaves; the guest is master now when a joiner gets the replay.
+    worlds.In(host, [] { net::Network::Disconnect(); });
+    ASSERT_TRUE(worlds.RunUntil([&] { return worlds.Client(guest).MasterActor() == guestActor; }));
+    int joiner = Peer();
+    Crate& late = SceneCrate(joiner, 6);
+    ASSERT_TRUE(worlds.JoinRoom(joiner, "r"));
+    ASSERT_TRUE(worlds.RunUntil([&] { return !late.claims.empty(); }));
+    EXPECT_EQ(late.grants, std::vector<int32_t>{hostActor});  // the master's call passes, the guest's not
+    EXPECT_EQ(worlds.Net(joiner).Stats().callsRefusedByRule, 1u);
+    EXPECT_EQ(late.acceptedClaims, 1);  // senderIsMaster is the stamp, not the master of now
 }
 
 TEST_F(EngineAdapter, CallsThatDoNotFitAreDroppedAndCounted) {
