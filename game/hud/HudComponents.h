@@ -1,0 +1,7 @@
+#pragma once
+// Content types of the match HUD.
+namespace eng {
+class ComponentRegistry;
+}
+
+void RegisterHudComponents(eng::ComponentRegistry& registry);
