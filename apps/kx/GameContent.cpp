@@ -2,12 +2,15 @@
 
 #include "game/account/AccountComponents.h"
 #include "game/core/CoreComponents.h"
+#include "game/hud/HudComponents.h"
 #include "game/levels/kx_LevelManager.h"
+#include "game/match/MatchComponents.h"
 #include "platform/engine/Registry.h"
 #include "platform/engine/input/RegisterInput.h"
 #include "platform/engine/presentation/RegisterPresentation.h"
 #include "platform/engine/ui/RegisterUi.h"
 #include "platform/nav/Register.h"
+#include "platform/net/engine/NetComponents.h"
 #include "platform/physics/Register.h"
 
 namespace kxapp {
@@ -17,12 +20,15 @@ std::shared_ptr<eng::ComponentRegistry> MakeGameRegistry() {
     eng::RegisterEngineComponents(*reg);
     phys::RegisterPhysicsComponents(*reg);
     nav::RegisterNavComponents(*reg);
+    net::RegisterNetComponents(*reg);
     RegisterCoreComponents(*reg);
     eng::RegisterInputComponents(*reg);
     eng::RegisterPresentationComponents(*reg);
     eng::RegisterUiComponents(*reg);
     RegisterLevelComponents(*reg);
     RegisterAccountComponents(*reg);
+    RegisterHudComponents(*reg);
+    RegisterMatchComponents(*reg);
     return reg;
 }
 

@@ -15,7 +15,8 @@ namespace {
 const eng::SceneInstance<kx_UIReferences> s_instance;
 
 std::string Upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return s;
 }
 
@@ -51,8 +52,8 @@ void kx_UIReferences::SetFinalText(const std::string& headline, const std::strin
     Show(FinalPanel, true);
 }
 
-void kx_UIReferences::SetBYWin(const std::string& nickname, const std::string& resultText, int total, int rank,
-                               int kills) {
+void kx_UIReferences::SetBYWin(const std::string& nickname, const std::string& resultText, int total,
+                               int rank, int kills) {
     Write(BRNameText, nickname);
     Write(BRResultText, resultText);
     Write(BRRankText, "#" + std::to_string(rank) + "/" + std::to_string(total));
@@ -86,7 +87,8 @@ void kx_UIReferences::SetScores(int team1, int team2) {
 
 void kx_UIReferences::SetHealth(float health, float maxHealth) {
     const float fraction = std::clamp(health, 0.0f, 900.0f) * 0.01f;
-    Write(HealthText, core::Format("{0}<size=12>/{1}</size>", static_cast<int>(health), static_cast<int>(maxHealth)));
+    Write(HealthText,
+          core::Format("{0}<size=12>/{1}</size>", static_cast<int>(health), static_cast<int>(maxHealth)));
     if (eng::Image* bar = HealthBar.Get()) bar->SetFillAmount(fraction);
 }
 

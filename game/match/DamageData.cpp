@@ -2,13 +2,20 @@
 
 const char* ToString(DamageCause cause) {
     switch (cause) {
-        case DamageCause::Player: return "Player";
-        case DamageCause::Bot: return "Bot";
-        case DamageCause::Explosion: return "Explosion";
-        case DamageCause::FallDamage: return "FallDamage";
-        case DamageCause::Self: return "Self";
-        case DamageCause::Map: return "Map";
-        case DamageCause::Fire: return "Fire";
+        case DamageCause::Player:
+            return "Player";
+        case DamageCause::Bot:
+            return "Bot";
+        case DamageCause::Explosion:
+            return "Explosion";
+        case DamageCause::FallDamage:
+            return "FallDamage";
+        case DamageCause::Self:
+            return "Self";
+        case DamageCause::Map:
+            return "Map";
+        case DamageCause::Fire:
+            return "Fire";
     }
     return "Player";
 }

@@ -20,7 +20,7 @@ struct DamageData {
     DamageCause Cause = DamageCause::Player;
     eng::Vector3 Direction{0, 0, 0};  // where the damage came from
     bool isHeadShot = false;
-    int GunID = 0;  // weapon id (index into the catalogue) or a special id below
+    int GunID = 0;                        // weapon id (index into the catalogue) or a special id below
     std::optional<net::PlayerRef> Actor;  // the damaging player, when a player did it
 };
 
@@ -33,7 +33,16 @@ struct SpecialGunID {
 };
 
 // Kill-streak kinds.
-enum class KillType { Firts = 0, Double = 1, Multi = 2, Rambo = 3, Fantastic = 4, Unbelievable = 5, Boss = 6, HeatShot = 7 };
+enum class KillType {
+    Firts = 0,
+    Double = 1,
+    Multi = 2,
+    Rambo = 3,
+    Fantastic = 4,
+    Unbelievable = 5,
+    Boss = 6,
+    HeatShot = 7
+};
 const char* ToString(KillType type);
 
 // One kill-streak entry.

@@ -2,6 +2,7 @@
 
 #include "game/match/kx_GameFinish.h"
 #include "game/match/kx_GameManager.h"
+#include "game/match/kx_MatchButton.h"
 #include "game/match/kx_NetworkHelper.h"
 #include "game/match/kx_PlayerDamageManager.h"
 #include "game/match/kx_PlayerSelector.h"
@@ -18,6 +19,9 @@
 void RegisterMatchComponents(eng::ComponentRegistry& reg) {
     reg.Component<kx_NetworkHelper>("kx_NetworkHelper");
     RegisterDamageComponents(reg);
+    reg.Component<kx_MatchButton>("kx_MatchButton")
+        .Field("Action", &kx_MatchButton::Action)
+        .Field("Argument", &kx_MatchButton::Argument);
     RegisterPlayerSelectorComponents(reg);
     reg.Enum<MatchState>("MatchState", {{"Starting", MatchState::Starting},
                                         {"Playing", MatchState::Playing},
@@ -32,7 +36,8 @@ void RegisterMatchComponents(eng::ComponentRegistry& reg) {
     reg.Component<kx_RoundTime>("kx_RoundTime")
         .Field("m_RoundStyle", &kx_RoundTime::m_RoundStyle)
         .Field("RoundDuration", &kx_RoundTime::RoundDuration);
-    reg.Component<kx_RoomSettings>("kx_RoomSettings").Field("CoverPointObjects", &kx_RoomSettings::CoverPointObjects);
+    reg.Component<kx_RoomSettings>("kx_RoomSettings")
+        .Field("CoverPointObjects", &kx_RoomSettings::CoverPointObjects);
     reg.Component<kx_RoomMenu>("kx_RoomMenu")
         .Field("AutoTeamSelection", &kx_RoomMenu::AutoTeamSelection)
         .Field("RotateCamera", &kx_RoomMenu::RotateCamera)

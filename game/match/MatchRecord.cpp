@@ -12,10 +12,14 @@ MatchRecord& MatchRecord::Current() {
 
 const char* ToString(MatchState state) {
     switch (state) {
-        case MatchState::Starting: return "Starting";
-        case MatchState::Playing: return "Playing";
-        case MatchState::Waiting: return "Waiting";
-        case MatchState::Finishing: return "Finishing";
+        case MatchState::Starting:
+            return "Starting";
+        case MatchState::Playing:
+            return "Playing";
+        case MatchState::Waiting:
+            return "Waiting";
+        case MatchState::Finishing:
+            return "Finishing";
     }
     return "Starting";
 }

@@ -1,46 +1,83 @@
 #include "game/match/MatchTexts.h"
 
-#include <string_view>
-
-#include "platform/core/Format.h"
+#include "game/core/kx_GameTexts.h"
+#include "game/core/kx_Localization.h"
 
 namespace {
 
-// The language table's entries the match reads, until the table is reached through its asset.
-std::string_view LanguageEntry(int id) {
-    switch (id) {
-        case 15: return "Killed";
-        case 16: return "HeadShot";
-        case 17: return "Joined in match";
-        case 19: return "Committed suicide";
-        case 20: return "Died by fall";
-        case 23: return "Joined in team";
-        case 38: return "RESPAWN IN: {0}";
-        case 127: return "Spawn protection: {0}";
-        case 128: return "WAITING FOR PLAYERS IN BOTH TEAMS";
-    }
-    return {};
+// Positions in the language table of the labels the match shows.
+enum LabelId {
+    kNextRound = 32,
+    kReturnLobby = 33,
+    kWonRound = 34,
+    kDeath = 35,
+    kScore = 58,
+    kTimePlayed = 60,
+    kTotalScore = 61,
+    kKill = 131,
+    kHeadshot = 16,
+};
+
+std::string Text(int id) {
+    kx_Localization* table = kx_Localization::Instance();
+    return table ? table->GetText(id) : "No defined ID: " + std::to_string(id);
+}
+
+std::string Plural(int id) {
+    kx_Localization* table = kx_Localization::Instance();
+    return table ? table->GetTextPlural(id) : "No defined ID: " + std::to_string(id);
 }
 
 }  // namespace
 
 std::string MatchTexts::Localized(int id) {
-    std::string_view text = LanguageEntry(id);
-    return text.empty() ? "No defined ID: " + std::to_string(id) : std::string(text);
+    return Text(id);
 }
-std::string MatchTexts::WaitingPlayers() { return "WAITING FOR PLAYERS <b>{0} OF {1}</b>"; }
-std::string MatchTexts::StartingMatch() { return "Starting Match..."; }
-std::string MatchTexts::FinalOneMatch() { return "Return to Lobby in"; }
-std::string MatchTexts::FinalRounds() { return "Next Round in"; }
-std::string MatchTexts::FinalWinner() { return "Won this round!"; }
-std::string MatchTexts::NoOneWonName() { return "No One"; }
-std::string MatchTexts::PlayerStart() { return "PLAYER STAR:\n<size=14><color=black>{0}</color></size>"; }
-std::string MatchTexts::BRWin() { return "WINNER WINNER PIZZA DINNER"; }
-std::string MatchTexts::BRLose() { return "You Lose"; }
-std::string MatchTexts::WinMatch() { return "Win Match: +{0}"; }
-std::string MatchTexts::KillsLabel() { return "Kill"; }
-std::string MatchTexts::DeathsLabel() { return "Deaths"; }
-std::string MatchTexts::ScoreLabel() { return "Score"; }
-std::string MatchTexts::TimePlayedLabel() { return "Time Played"; }
-std::string MatchTexts::HeadshotsLabel() { return "Headshots"; }
-std::string MatchTexts::TotalScoreLabel() { return "Total Score"; }
+std::string MatchTexts::WaitingPlayers() {
+    return kx_GameTexts::WaitingPlayers;
+}
+std::string MatchTexts::StartingMatch() {
+    return "Starting Match...";
+}
+std::string MatchTexts::FinalOneMatch() {
+    return Text(kReturnLobby);
+}
+std::string MatchTexts::FinalRounds() {
+    return Text(kNextRound);
+}
+std::string MatchTexts::FinalWinner() {
+    return Text(kWonRound);
+}
+std::string MatchTexts::NoOneWonName() {
+    return kx_GameTexts::NoOneWonName;
+}
+std::string MatchTexts::PlayerStart() {
+    return kx_GameTexts::PlayerStart;
+}
+std::string MatchTexts::BRWin() {
+    return kx_GameTexts::BRWin;
+}
+std::string MatchTexts::BRLose() {
+    return kx_GameTexts::BRLose;
+}
+std::string MatchTexts::WinMatch() {
+    return kx_GameTexts::WinMatch;
+}
+std::string MatchTexts::KillsLabel() {
+    return Text(kKill);
+}
+std::string MatchTexts::DeathsLabel() {
+    return Plural(kDeath);
+}
+std::string MatchTexts::ScoreLabel() {
+    return Text(kScore);
+}
+std::string MatchTexts::TimePlayedLabel() {
+    return Text(kTimePlayed);
+}
+std::string MatchTexts::HeadshotsLabel() {
+    return Plural(kHeadshot);
+}
+std::string MatchTexts::TotalScoreLabel() {
+    return Text(kTotalScore);
+}

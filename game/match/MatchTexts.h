@@ -1,6 +1,6 @@
 #pragma once
-// The texts the match shows, each through one call: the language table's text by its id, and the
-// fixed game texts by name.
+// The texts the match shows, each in one place: the current language's text by its id or label,
+// and the fixed game texts.
 #include <string>
 
 struct MatchTexts {

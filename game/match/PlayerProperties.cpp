@@ -1,6 +1,7 @@
 #include "game/match/PlayerProperties.h"
 
 #include "game/core/kx_GameData.h"
+#include "game/core/kx_GameTexts.h"
 #include "game/match/PropertiesKeys.h"
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
@@ -151,19 +152,19 @@ std::string PlayerProperties::GetName(GameMode mode) {
 std::string GameModeDisplayName(GameMode mode) {
     switch (mode) {
         case GameMode::TDM:
-            return "Team Death Match";
+            return kx_GameTexts::TDM;
         case GameMode::FFA:
-            return "Free For All";
+            return kx_GameTexts::FFA;
         case GameMode::CTF:
-            return "Capture The Flag";
+            return kx_GameTexts::CTF;
         case GameMode::CP:
-            return "Cover Point";
+            return kx_GameTexts::CP;
         case GameMode::GR:
-            return "Gun Race";
+            return kx_GameTexts::GR;
         case GameMode::DM:
             return "DM";
         case GameMode::BR:
-            return "Battle Royale";
+            return kx_GameTexts::BR;
     }
     return ToString(mode);
 }

@@ -5,11 +5,13 @@
 #include "platform/net/engine/Network.h"
 
 void kx_BodyPart::Awake() {
-    if (!HealtScript) HealtScript = eng::Ref<kx_PlayerDamageManager>(gameObject().GetComponentInParent<kx_PlayerDamageManager>());
+    if (!HealtScript)
+        HealtScript =
+            eng::Ref<kx_PlayerDamageManager>(gameObject().GetComponentInParent<kx_PlayerDamageManager>());
 }
 
-bool kx_BodyPart::GetDamage(float damage, const std::string& t_from, DamageCause cause, eng::Vector3 direction,
-                            int weapon_ID) {
+bool kx_BodyPart::GetDamage(float damage, const std::string& t_from, DamageCause cause,
+                            eng::Vector3 direction, int weapon_ID) {
     kx_PlayerDamageManager* manager = HealtScript.Get();
     if (!manager) return false;
     DamageData e;

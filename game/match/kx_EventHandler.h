@@ -25,8 +25,8 @@ struct kx_GunPickUpInfo {
 class kx_EventHandler {
 public:
     // killer, killed, how, team, gun id, code
-    using KillFeedEvent = eng::Event<const std::string&, const std::string&, const std::string&,
-                                     const std::string&, int, int>;
+    using KillFeedEvent =
+        eng::Event<const std::string&, const std::string&, const std::string&, const std::string&, int, int>;
 
     static KillFeedEvent& OnKillFeed();
     static eng::Event<const LocalKillInfo&>& OnKill();

@@ -21,7 +21,8 @@ namespace {
 const eng::SceneInstance<kx_GameFinish> s_instance;
 
 std::string Upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return s;
 }
 
@@ -75,14 +76,17 @@ void kx_GameFinish::CollectData() {
     Write(PlayerNameText, me ? PlayerProperties::EscapeRichText(me->nickname) : std::string());
     Write(KillsText, core::Format("{0}: <b>{1}</b>", Upper(MatchTexts::KillsLabel()), r.kills));
     Write(DeathsText, core::Format("{0}: <b>{1}</b>", Upper(MatchTexts::DeathsLabel()), r.deaths));
-    Write(ScoreText, core::Format("{0}: <b>{1}</b>", Upper(MatchTexts::ScoreLabel()), r.score - r.headshotScore));
+    Write(ScoreText,
+          core::Format("{0}: <b>{1}</b>", Upper(MatchTexts::ScoreLabel()), r.score - r.headshotScore));
     Write(WinScoreText, core::Format(MatchTexts::WinMatch(), r.winScore));
     Write(KDRText, core::Format("{0}\n<size=10>KDR</size>", r.kdr));
-    Write(TimePlayedText, core::Format("{0} <b>{1}</b> +{2}", Upper(MatchTexts::TimePlayedLabel()),
-                                       core::Format("{0:00}:{1:00}", r.played / 60, r.played % 60), r.timeScore));
-    Write(HeadshotsText,
-          core::Format("{0} <b>{1}</b> +{2}", Upper(MatchTexts::HeadshotsLabel()), r.headshots, r.headshotScore));
-    Write(TotalScoreText, core::Format("{0}\n<size=9>{1}</size>", r.total, Upper(MatchTexts::TotalScoreLabel())));
+    Write(TimePlayedText,
+          core::Format("{0} <b>{1}</b> +{2}", Upper(MatchTexts::TimePlayedLabel()),
+                       core::Format("{0:00}:{1:00}", r.played / 60, r.played % 60), r.timeScore));
+    Write(HeadshotsText, core::Format("{0} <b>{1}</b> +{2}", Upper(MatchTexts::HeadshotsLabel()), r.headshots,
+                                      r.headshotScore));
+    Write(TotalScoreText,
+          core::Format("{0}\n<size=9>{1}</size>", r.total, Upper(MatchTexts::TotalScoreLabel())));
 
     if (kx_DataBase* db = kx_DataBase::Instance()) {
         db->SaveData(r.total, r.kills, r.deaths);

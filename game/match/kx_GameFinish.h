@@ -21,8 +21,8 @@ struct MatchResults {
 
 class kx_GameFinish : public kx_NetworkHelper {
 public:
-    eng::Ref<eng::Text> PlayerNameText, KillsText, DeathsText, ScoreText, KDRText, TimePlayedText, WinScoreText,
-        HeadshotsText, TotalScoreText, CoinsText;
+    eng::Ref<eng::Text> PlayerNameText, KillsText, DeathsText, ScoreText, KDRText, TimePlayedText,
+        WinScoreText, HeadshotsText, TotalScoreText, CoinsText;
     eng::Ref<eng::GameObject> Content;
 
     static kx_GameFinish* Instance();

@@ -15,11 +15,11 @@
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
 #include "platform/engine/GameObject.h"
-#include "platform/engine/ui/Graphic.h"
 #include "platform/engine/SceneInstance.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/Transform.h"
 #include "platform/engine/World.h"
+#include "platform/engine/ui/Graphic.h"
 #include "platform/net/engine/Network.h"
 #include "platform/net/engine/NetworkView.h"
 
@@ -51,7 +51,8 @@ void kx_GameManager::Awake() {
     if (auto* ui = kx_UIReferences::Instance()) ui->ShowCrosshair(false);
     TotalPlayer = static_cast<int>(net::Network::Players().size());
     kx_EventHandler::RemoteActorsChange().Subscribe(
-        this, [this](eng::Transform& t, bool spawning, bool real) { OnRemoteActorChange(t, spawning, real); });
+        this,
+        [this](eng::Transform& t, bool spawning, bool real) { OnRemoteActorChange(t, spawning, real); });
     kx_EventHandler::OnLocalPlayerDeath().Subscribe(this, [this] { OnLocalDeath(); });
     if (isConnected()) {
         net::Network::SetPaused(false);  // the scene is here: queued messages may flow
@@ -74,7 +75,8 @@ void kx_GameManager::RegisterRpcs(net::RpcTable& rpcs) {
 
 void kx_GameManager::SetGameState(MatchState state) {
     if (!net::Network::IsMasterClient()) return;
-    if (net::NetworkView* view = GetNetworkView(gameObject())) view->Rpc("RPCMatchState", net::RpcTarget::All, state);
+    if (net::NetworkView* view = GetNetworkView(gameObject()))
+        view->Rpc("RPCMatchState", net::RpcTarget::All, state);
 }
 
 void kx_GameManager::RPCMatchState(MatchState state, const net::NetworkMessageInfo& info) {
@@ -134,10 +136,10 @@ void kx_GameManager::OnPlayerPropertiesUpdate(const net::Player& player, const n
         CheckPlayersInMatch();
     } else if (GameMatchState == MatchState::Waiting) {
         if (auto* ui = kx_UIReferences::Instance())
-            ui->SetWaitingPlayersText(core::Format(MatchTexts::WaitingPlayers(),
-                                                   static_cast<int>(net::Network::Players().size()),
-                                                   WaitingPlayersAmount),
-                                      true);
+            ui->SetWaitingPlayersText(
+                core::Format(MatchTexts::WaitingPlayers(), static_cast<int>(net::Network::Players().size()),
+                             WaitingPlayersAmount),
+                true);
     }
 }
 
@@ -187,7 +189,8 @@ eng::GameObject* SpawnBody(const std::string& templateName, eng::Vector3 positio
         return nullptr;
     }
     // The spawn's service time travels with the body, so every peer counts its protection alike.
-    return net::Network::Instantiate(templateName, position, rotation, net::Array{net::Value(net::Network::ServerTime())});
+    return net::Network::Instantiate(templateName, position, rotation,
+                                     net::Array{net::Value(net::Network::ServerTime())});
 }
 
 }  // namespace
@@ -232,7 +235,8 @@ void kx_GameManager::SpawnPlayerModel(Team t_team, const eng::Transform* m_Custo
     } else if (!GetSpawn(SpawnListOf(t_team), position, rotation)) {
         return;
     }
-    eng::GameObject* body = SpawnBody((t_team == Team::Delta ? data->Player2 : data->Player1).name, position, rotation);
+    eng::GameObject* body =
+        SpawnBody((t_team == Team::Delta ? data->Player2 : data->Player1).name, position, rotation);
     if (!body) return;
     OurPlayer = eng::Ref<eng::GameObject>(body);
     LocalActor.Actor = eng::Ref<eng::Transform>(&body->transform());
@@ -272,7 +276,8 @@ eng::Task kx_GameManager::RespawnTask() {
     bool faded = false;
     while (eng::Time::time() - start < 3 * t) {
         const double d = std::min(1.0, (eng::Time::time() - start) / total);
-        if (auto* ui = kx_UIReferences::Instance()) ui->SetRespawnCount(static_cast<int>(total * (1.0 - d)), MatchTexts::Localized(38));
+        if (auto* ui = kx_UIReferences::Instance())
+            ui->SetRespawnCount(static_cast<int>(total * (1.0 - d)), MatchTexts::Localized(38));
         if (!faded && eng::Time::time() - start >= 2 * t) {
             faded = true;
             kx_RoomMenu* menu = kx_RoomMenu::Instance();
@@ -324,7 +329,8 @@ eng::Transform* kx_GameManager::GetAnSpawnPoint() {
         return nullptr;
     }
     core::Random& random = eng::World::Current().Random();
-    return &AllSpawnPoints[static_cast<size_t>(random.Range(0, static_cast<int>(AllSpawnPoints.size())))]->transform();
+    return &AllSpawnPoints[static_cast<size_t>(random.Range(0, static_cast<int>(AllSpawnPoints.size())))]
+                ->transform();
 }
 
 eng::Transform* kx_GameManager::GetAnTeamSpawnPoint(Team team, bool sequencial) {
@@ -335,7 +341,8 @@ eng::Transform* kx_GameManager::GetAnTeamSpawnPoint(Team team, bool sequencial) 
         return nullptr;
     }
     const int n = static_cast<int>(list.size());
-    if (!sequencial) return &list[static_cast<size_t>(eng::World::Current().Random().Range(0, n))]->transform();
+    if (!sequencial)
+        return &list[static_cast<size_t>(eng::World::Current().Random().Range(0, n))]->transform();
     int& cursor = team == Team::Delta ? currentDeltaSpawnPoint : currentReconSpawnPoint;
     cursor = (cursor + 1) % n;
     return &list[static_cast<size_t>(cursor)]->transform();
@@ -425,7 +432,8 @@ void kx_GameManager::RefreshSurvivorText() {
     kx_UIReferences* ui = kx_UIReferences::Instance();
     if (!ui || !ui->TotalAlive) return;
     kx_RoundTime* rt = kx_RoundTime::Instance();
-    ui->TotalAlive->text = std::to_string(TotalPlayer - Dead) + (rt && rt->IsBRStarted ? " Alive" : " Joined");
+    ui->TotalAlive->text =
+        std::to_string(TotalPlayer - Dead) + (rt && rt->IsBRStarted ? " Alive" : " Joined");
 }
 
 // --- room callbacks
@@ -456,7 +464,8 @@ void kx_GameManager::OnMasterClientSwitched(const net::Player& newMaster) {
 }
 
 void kx_GameManager::OnDisconnected(net::DisconnectCause cause) {
-    core::LogMessage(std::string("Clean up a bit after server quit, cause: ") + net::DisconnectCauseName(cause));
+    core::LogMessage(std::string("Clean up a bit after server quit, cause: ") +
+                     net::DisconnectCauseName(cause));
     net::Network::SetPaused(true);
     if (kx_GameData* data = kx_GameData::Instance()) kx_UtilityHelper::LoadLevel(data->OnDisconnectScene);
 }

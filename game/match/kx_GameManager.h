@@ -27,10 +27,10 @@ class kx_GameManager : public kx_NetworkHelper, public net::RpcReceiver, public 
 public:
     // Class-level state, per world: it lives as long as the scene's game manager says.
     struct ClassState {
-        int m_view = -1;        // the local body's view id
-        bool isAlive = false;   // the local body is alive
-        int SuicideCount = 0;   // in this map scene
-        bool Joined = false;    // the local player has spawned at least once in this scene
+        int m_view = -1;       // the local body's view id
+        bool isAlive = false;  // the local body is alive
+        int SuicideCount = 0;  // in this map scene
+        bool Joined = false;   // the local player has spawned at least once in this scene
     };
     static ClassState& Class();
 
@@ -69,7 +69,8 @@ public:
     // The single entry for giving the local player a body; `m_CustomPos` overrides the spawn point.
     void SpawnPlayer(Team t_team, const eng::Transform* m_CustomPos = nullptr);
     void SpawnPlayerIfAlreadyInstanced();
-    void SpawnSelectedPlayer(const kx_PlayerSelectorInfo& info, Team t_team, const eng::Transform* m_CustomPos);
+    void SpawnSelectedPlayer(const kx_PlayerSelectorInfo& info, Team t_team,
+                             const eng::Transform* m_CustomPos);
     void SpawnPlayerModel(Team t_team, const eng::Transform* m_CustomPos);
     void DestroyPlayer(bool ActiveCamera);
     float PlayedTime() const;

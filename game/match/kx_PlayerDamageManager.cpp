@@ -47,7 +47,8 @@ void kx_PlayerDamageManager::Start() {
     net::NetworkView* view = GetNetworkView(gameObject());
     double elapsed = 0;
     if (view && !view->InstantiationData().empty()) {
-        if (auto t = view->InstantiationData()[0].AsDouble()) elapsed = std::max(0.0, net::Network::ServerTime() - *t);
+        if (auto t = view->InstantiationData()[0].AsDouble())
+            elapsed = std::max(0.0, net::Network::ServerTime() - *t);
     }
     protecTime = SpawnProtectedTime - static_cast<int>(std::floor(elapsed));
     if (protecTime < 0) protecTime = 0;
@@ -62,7 +63,8 @@ void kx_PlayerDamageManager::Start() {
         const double first = 1.0 - (elapsed - std::floor(elapsed));
         InvokeRepeating("OnProtectCount", first, 1.0, [this] { OnProtectCount(); });
         if (isLocalBody())
-            if (auto* ui = kx_UIReferences::Instance()) ui->SetSpawnProtection(protecTime, MatchTexts::Localized(127));
+            if (auto* ui = kx_UIReferences::Instance())
+                ui->SetSpawnProtection(protecTime, MatchTexts::Localized(127));
     }
     if (!isLocalBody()) kx_EventHandler::OnRemoteActorChange(transform(), true, true);
 }
@@ -113,7 +115,8 @@ float kx_PlayerDamageManager::DamageCap(DamageCause cause) const {
     if (IsSelfCause(cause) || cause == DamageCause::Map) return MaxSelfDamage;
     float weapon = 0;
     if (kx_GameData* data = kx_GameData::Instance())
-        for (const kx_GunInfo& gun : data->AllWeapons) weapon = std::max(weapon, static_cast<float>(gun.Damage));
+        for (const kx_GunInfo& gun : data->AllWeapons)
+            weapon = std::max(weapon, static_cast<float>(gun.Damage));
     float bonus = 0;
     for (kx_BodyPart* part : gameObject().GetComponentsInChildren<kx_BodyPart>(true))
         bonus = std::max(bonus, part->multiplier);
@@ -139,8 +142,8 @@ bool kx_PlayerDamageManager::GetFallDamage(float damage) {
     net::NetworkView* view = GetNetworkView(gameObject());
     if (!view) return false;
     const eng::Vector3 from = transform().position() - transform().TransformDirection({0, 5, 1});
-    return view->Rpc("SyncDamage", net::RpcTarget::All, damage, LocalName(), DamageCause::FallDamage, from, false,
-                     SpecialGunID::FallDamage, net::PlayerRef{net::Network::LocalActor()});
+    return view->Rpc("SyncDamage", net::RpcTarget::All, damage, LocalName(), DamageCause::FallDamage, from,
+                     false, SpecialGunID::FallDamage, net::PlayerRef{net::Network::LocalActor()});
 }
 
 bool kx_PlayerDamageManager::Authorise(DamageCause cause, const std::string& killer,
@@ -152,8 +155,8 @@ bool kx_PlayerDamageManager::Authorise(DamageCause cause, const std::string& kil
         case DamageCause::Explosion: {
             // A bot's blast comes from the master, which simulates the bots, under the bot's name.
             const net::Player* sender = PlayerOf(info.sender);
-            if (cause == DamageCause::Explosion && info.senderIsMaster && sender && killer != sender->nickname &&
-                !killer.empty()) {
+            if (cause == DamageCause::Explosion && info.senderIsMaster && sender &&
+                killer != sender->nickname && !killer.empty()) {
                 killerActor = 0;
                 killerName = killer;
                 return true;
@@ -180,9 +183,9 @@ bool kx_PlayerDamageManager::Authorise(DamageCause cause, const std::string& kil
     return false;
 }
 
-void kx_PlayerDamageManager::SyncDamage(float damage, std::string killer, DamageCause cause, eng::Vector3 direction,
-                                        bool isHeatShot, int weaponID, net::PlayerRef /*requester*/,
-                                        const net::NetworkMessageInfo& info) {
+void kx_PlayerDamageManager::SyncDamage(float damage, std::string killer, DamageCause cause,
+                                        eng::Vector3 direction, bool isHeatShot, int weaponID,
+                                        net::PlayerRef /*requester*/, const net::NetworkMessageInfo& info) {
     if (dead || isProtectionEnable()) return;
     const int32_t owner = OwnerActor();
     // The owner may ask for its own death (a suicide asks for 500 under the Player cause).
@@ -213,7 +216,8 @@ void kx_PlayerDamageManager::SyncDamage(float damage, std::string killer, Damage
     }
     const bool local = isLocalBody();
     if (DamageEnabled && health > 0 && local) {
-        damageAlphaValue += ((maxHealth - health) * static_cast<float>(eng::Time::deltaTime()) * 3.14159265f + damage) * 0.2f;
+        damageAlphaValue +=
+            ((maxHealth - health) * static_cast<float>(eng::Time::deltaTime()) * 3.14159265f + damage) * 0.2f;
         kx_EventHandler::PlayerLocalShakeEvent(ShakeAmount, ShakeTime, 0.25f, false);
         TimeToRegenerate = StartRegenerateIn;
     }
@@ -237,8 +241,8 @@ std::string kx_PlayerDamageManager::VictimName() const {
     return gameObject().name();
 }
 
-void kx_PlayerDamageManager::Die(int32_t killerActor, const std::string& killer, bool isHeat, DamageCause cause,
-                                 int gunID, eng::Vector3 hitPos) {
+void kx_PlayerDamageManager::Die(int32_t killerActor, const std::string& killer, bool isHeat,
+                                 DamageCause cause, int gunID, eng::Vector3 hitPos) {
     dead = true;
     if (auto* cc = gameObject().GetComponent<phys::CharacterController>()) cc->SetEnabled(false);
     const int32_t owner = OwnerActor();
@@ -271,11 +275,12 @@ void kx_PlayerDamageManager::Die(int32_t killerActor, const std::string& killer,
         if (auto* ui = kx_UIReferences::Instance()) ui->OnKillCam(true, killer, gunID);
         if (killerActor == owner) {
             kx_EventHandler::KillEvent(LocalName(), "",
-                                       MatchTexts::Localized(cause == DamageCause::FallDamage ? 20 : 19), myTeam,
-                                       SpecialGunID::SuicideOrBotEntry, 20);
+                                       MatchTexts::Localized(cause == DamageCause::FallDamage ? 20 : 19),
+                                       myTeam, SpecialGunID::SuicideOrBotEntry, 20);
         } else if (cause == DamageCause::Bot || killerActor == 0) {
             if (!killer.empty()) {
-                kx_EventHandler::KillEvent(killer, VictimName(), weapon, myTeam, SpecialGunID::SuicideOrBotEntry, 20);
+                kx_EventHandler::KillEvent(killer, VictimName(), weapon, myTeam,
+                                           SpecialGunID::SuicideOrBotEntry, 20);
                 if (cause == DamageCause::Bot || cause == DamageCause::Explosion)
                     kx_EventHandler::BotKillEvent(killer, VictimName(), gunID);
             }
@@ -314,7 +319,8 @@ void kx_PlayerDamageManager::AddKill(bool m_heat, const std::string& m_weapon, i
     PlayerProperties::PostScore(me, score);
     if (GetGameMode() == GameMode::TDM) {
         const Team team = PlayerProperties::GetPlayerTeam(me);
-        if (team == Team::Delta || team == Team::Recon) PlayerProperties::SetTeamScore(net::Network::Room(), team);
+        if (team == Team::Delta || team == Team::Recon)
+            PlayerProperties::SetTeamScore(net::Network::Room(), team);
     }
 }
 
@@ -325,7 +331,8 @@ void kx_PlayerDamageManager::AddDeath() {
 void kx_PlayerDamageManager::OnProtectCount() {
     protecTime -= 1;
     if (isLocalBody())
-        if (auto* ui = kx_UIReferences::Instance()) ui->SetSpawnProtection(protecTime, MatchTexts::Localized(127));
+        if (auto* ui = kx_UIReferences::Instance())
+            ui->SetSpawnProtection(protecTime, MatchTexts::Localized(127));
     if (protecTime <= 0) {
         protecTime = 0;
         CancelInvoke("OnProtectCount");
@@ -371,14 +378,16 @@ void kx_PlayerDamageManager::PickUpHealth(float t_amount, const net::NetworkMess
 }
 
 void kx_PlayerDamageManager::RpcSyncHealth(float _h, const net::NetworkMessageInfo& info) {
-    if (dead || info.view != GetNetworkView(gameObject()) || info.sender != OwnerActor() || !std::isfinite(_h))
+    if (dead || info.view != GetNetworkView(gameObject()) || info.sender != OwnerActor() ||
+        !std::isfinite(_h))
         return;
     health = std::clamp(_h, 0.0f, maxHealth);
 }
 
 void kx_PlayerDamageManager::OnPlayerEnteredRoom(const net::Player& player) {
     if (!isLocalBody() || dead) return;
-    if (net::NetworkView* view = GetNetworkView(gameObject())) view->RpcTo("RpcSyncHealth", player.actor, health);
+    if (net::NetworkView* view = GetNetworkView(gameObject()))
+        view->RpcTo("RpcSyncHealth", player.actor, health);
 }
 
 void kx_PlayerDamageManager::Suicide() {
@@ -405,7 +414,8 @@ void kx_PlayerDamageManager::CancelRepetingDamage() {
 
 void kx_PlayerDamageManager::MakeDamageRepeting() {
     DamageData e;
-    if (RepetingDamageInfo) e = *RepetingDamageInfo;
+    if (RepetingDamageInfo)
+        e = *RepetingDamageInfo;
     else {
         e.Cause = DamageCause::Map;
         e.Direction = {0, 0, 0};

@@ -21,7 +21,9 @@ namespace phys {
 class CharacterController;
 }
 
-class kx_PlayerDamageManager : public kx_NetworkHelper, public net::RpcReceiver, public net::NetworkCallbacks {
+class kx_PlayerDamageManager : public kx_NetworkHelper,
+                               public net::RpcReceiver,
+                               public net::NetworkCallbacks {
 public:
     bool DamageEnabled = true;  // this body can be damaged from this peer
     float health = 100, maxHealth = 100;
@@ -45,8 +47,8 @@ public:
     float MaxSelfDamage = 500;
 
     bool dead = false;
-    std::string m_LastShot;      // name of the last damager
-    int32_t m_LastShotActor = 0; // actor of the last damager (0: a bot or the map)
+    std::string m_LastShot;       // name of the last damager
+    int32_t m_LastShotActor = 0;  // actor of the last damager (0: a bot or the map)
     bool isSuscribed = false;
     int m_RepetingDamage = 1;
     std::optional<DamageData> RepetingDamageInfo;
@@ -75,8 +77,9 @@ public:
     float DamageCap(DamageCause cause) const;
 
     // --- remote calls
-    void SyncDamage(float damage, std::string killer, DamageCause cause, eng::Vector3 direction, bool isHeatShot,
-                    int weaponID, net::PlayerRef requester, const net::NetworkMessageInfo& info);
+    void SyncDamage(float damage, std::string killer, DamageCause cause, eng::Vector3 direction,
+                    bool isHeatShot, int weaponID, net::PlayerRef requester,
+                    const net::NetworkMessageInfo& info);
     void PickUpHealth(float t_amount, const net::NetworkMessageInfo& info);
     void RpcSyncHealth(float _h, const net::NetworkMessageInfo& info);
 

@@ -25,7 +25,8 @@ namespace {
 const eng::SceneInstance<kx_PlayerSelector> s_instance;
 
 std::string Upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return s;
 }
 
@@ -42,7 +43,8 @@ void kx_PlayerSelectorUI::Set(const kx_PlayerSelectorInfo& info, kx_PlayerSelect
     Info = info;
     Selector = eng::Ref<kx_PlayerSelector>(&selector);
     if (eng::Image* preview = PlayerPreview.Get()) preview->sprite = info.Preview.id;
-    if (eng::Text* name = PlayerNameText.Get()) name->text = core::Format("<b>NAME:</b> {0}", Upper(info.Name));
+    if (eng::Text* name = PlayerNameText.Get())
+        name->text = core::Format("<b>NAME:</b> {0}", Upper(info.Name));
     if (eng::GameObject* lock = LockedUI.Get()) lock->SetActive(locked);
 }
 
@@ -136,7 +138,8 @@ void kx_PlayerSelector::SelectPlayer(const kx_PlayerSelectorInfo& info) {
 
 void kx_PlayerSelector::SpawnSelected(const eng::Transform* CustomPos) {
     if (!Info) return;
-    if (kx_GameManager* gm = kx_GameManager::Instance()) gm->SpawnSelectedPlayer(*Info, SelectTeam, CustomPos);
+    if (kx_GameManager* gm = kx_GameManager::Instance())
+        gm->SpawnSelectedPlayer(*Info, SelectTeam, CustomPos);
 }
 
 void RegisterPlayerSelectorComponents(eng::ComponentRegistry& reg) {

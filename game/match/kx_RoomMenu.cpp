@@ -40,8 +40,10 @@ void kx_RoomMenu::Start() {
     Mode = GetGameMode();
     showMenu = true;
     if (AutoTeamSelection) {
-        if (isOneTeamMode()) CanSpawn = true;
-        else Invoke("CanSpawn", 3, [this] { CanSpawn = true; });
+        if (isOneTeamMode())
+            CanSpawn = true;
+        else
+            Invoke("CanSpawn", 3, [this] { CanSpawn = true; });
     }
     ChosenClass() = PlayerProperties::GetSavePlayerClass();
     if (auto* ui = kx_UIReferences::Instance()) ui->ShowPlayerHUD(false);
@@ -51,7 +53,9 @@ void kx_RoomMenu::OnUpdate() {
     kx_GameManager* gm = kx_GameManager::Instance();
     if (!isPlaying && !SpectatorMode && RotateCamera) {
         eng::Transform& t = transform();
-        t.SetRotation(t.rotation() * eng::Quaternion::Euler(0, static_cast<float>(eng::Time::deltaTime()) * CameraRotationSpeed, 0));
+        t.SetRotation(
+            t.rotation() *
+            eng::Quaternion::Euler(0, static_cast<float>(eng::Time::deltaTime()) * CameraRotationSpeed, 0));
     }
     if (AutoTeamSelection && !AlredyAuto) AutoTeam();
     if (Mode == GameMode::FFA) SortFFA();
@@ -95,8 +99,8 @@ void kx_RoomMenu::AutoTeam() {
     } else {
         const Team team = GetPlayerInReconCount() < GetPlayerInDeltaCount() ? Team::Recon : Team::Delta;
         if (gm) gm->SpawnPlayer(team, nullptr);
-        kx_EventHandler::KillEvent(LocalName(), "", text + PlayerProperties::GetTeamName(team), ToString(team),
-                                   SpecialGunID::TeamJoinEntry, 30);
+        kx_EventHandler::KillEvent(LocalName(), "", text + PlayerProperties::GetTeamName(team),
+                                   ToString(team), SpecialGunID::TeamJoinEntry, 30);
     }
     isPlaying = true;
     if (ui) {
@@ -119,9 +123,10 @@ std::vector<net::Player> kx_RoomMenu::GetPlayerList() const {
 
 void kx_RoomMenu::SortFFA() {
     FFAPlayerSort = net::Network::Players();
-    std::stable_sort(FFAPlayerSort.begin(), FFAPlayerSort.end(), [](const net::Player& a, const net::Player& b) {
-        return PlayerProperties::GetKills(&a) > PlayerProperties::GetKills(&b);
-    });
+    std::stable_sort(FFAPlayerSort.begin(), FFAPlayerSort.end(),
+                     [](const net::Player& a, const net::Player& b) {
+                         return PlayerProperties::GetKills(&a) > PlayerProperties::GetKills(&b);
+                     });
     PlayerStar = FFAPlayerSort.empty() ? LocalName() : FFAPlayerSort.front().nickname;
 }
 

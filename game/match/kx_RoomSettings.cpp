@@ -12,8 +12,8 @@
 #include "game/match/kx_RoundTime.h"
 #include "platform/core/Format.h"
 #include "platform/engine/GameObject.h"
-#include "platform/engine/ui/Graphic.h"
 #include "platform/engine/SceneInstance.h"
+#include "platform/engine/ui/Graphic.h"
 #include "platform/net/engine/Network.h"
 
 namespace {
@@ -76,9 +76,15 @@ void kx_RoomSettings::GetRoomInfo() {
             panels(true, false, true, false);
             if (gm) gm->WaitForPlayers(2);
             break;
-        case GameMode::CP: panels(false, false, false, true); break;
-        case GameMode::GR: panels(false, true, false, false); break;
-        case GameMode::DM: panels(false, false, false, false); break;
+        case GameMode::CP:
+            panels(false, false, false, true);
+            break;
+        case GameMode::GR:
+            panels(false, true, false, false);
+            break;
+        case GameMode::DM:
+            panels(false, false, false, false);
+            break;
         case GameMode::BR:
             panels(false, false, false, false);
             if (ui && ui->TimeText) ui->TimeText->gameObject().SetActive(false);
@@ -89,7 +95,8 @@ void kx_RoomSettings::GetRoomInfo() {
     const net::CurrentRoom* room = net::Network::Room();
     if (!room) return;
     if (rt) {
-        const int style = room->properties.GetInt(PropertiesKeys::GamePerRounds, static_cast<int>(RoundStyle::OneMacht));
+        const int style =
+            room->properties.GetInt(PropertiesKeys::GamePerRounds, static_cast<int>(RoundStyle::OneMacht));
         rt->m_RoundStyle = style == 0 ? RoundStyle::Rounds : RoundStyle::OneMacht;
     }
     if (kx_RoomMenu* menu = kx_RoomMenu::Instance())
@@ -119,8 +126,9 @@ void kx_RoomSettings::OnUpdate() {
     if (auto* ui = kx_UIReferences::Instance())
         if (eng::Text* text = ui->FFAScoreText.Get()) {
             const net::Player* star = PlayerStar();
-            text->text = core::Format(MatchTexts::PlayerStart(),
-                                      star ? PlayerProperties::EscapeRichText(star->nickname) : std::string());
+            text->text =
+                core::Format(MatchTexts::PlayerStart(),
+                             star ? PlayerProperties::EscapeRichText(star->nickname) : std::string());
         }
 }
 

@@ -18,9 +18,9 @@
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
 #include "platform/engine/GameObject.h"
-#include "platform/engine/ui/Graphic.h"
 #include "platform/engine/SceneInstance.h"
 #include "platform/engine/Time.h"
+#include "platform/engine/ui/Graphic.h"
 #include "platform/net/engine/Network.h"
 #include "platform/net/engine/NetworkView.h"
 
@@ -63,8 +63,9 @@ void kx_RoundTime::Init() {
     kx_GameManager* gm = kx_GameManager::Instance();
     if (gm && gm->GameMatchState == MatchState::Waiting) {
         if (auto* ui = kx_UIReferences::Instance())
-            ui->SetWaitingPlayersText(
-                core::Format(MatchTexts::WaitingPlayers(), static_cast<int>(net::Network::Players().size()), 2), true);
+            ui->SetWaitingPlayersText(core::Format(MatchTexts::WaitingPlayers(),
+                                                   static_cast<int>(net::Network::Players().size()), 2),
+                                      true);
         return;
     }
     GetTime(true);
@@ -105,13 +106,15 @@ void kx_RoundTime::Refresh() {
 void kx_RoundTime::OnRoomPropertiesUpdate(const net::Table& changed) {
     // Every peer but the master follows each new start time, so a round the master restarted is
     // never seen as expired (and ended a second time) here.
-    if (changed.Contains(StartTimeKey) && !net::Network::IsMasterClient() && Initialized) ReadReferenceFromRoom();
+    if (changed.Contains(StartTimeKey) && !net::Network::IsMasterClient() && Initialized)
+        ReadReferenceFromRoom();
 }
 
 void kx_RoundTime::OnPhysicsStep() {
     if (!Initialized || Pause || IsBRStarted) return;
     // Until the master's next start time arrives, the finished round's one is no clock at all.
-    if (m_hasFinishedReference && m_Reference == m_finishedReference && !net::Network::IsMasterClient()) return;
+    if (m_hasFinishedReference && m_Reference == m_finishedReference && !net::Network::IsMasterClient())
+        return;
     const float remaining = static_cast<float>(RoundDuration) - (NetworkTime() - m_Reference);
     if (remaining > 0.0001f) {
         CurrentTime = remaining;
@@ -125,8 +128,10 @@ void kx_RoundTime::OnPhysicsStep() {
     }
     if (GetTimeServed()) {
         CurrentTime = 0;
-        if (GetGameMode() == GameMode::BR) StartRound();
-        else FinishRound();
+        if (GetGameMode() == GameMode::BR)
+            StartRound();
+        else
+            FinishRound();
     } else {
         Refresh();
     }
@@ -155,7 +160,8 @@ void kx_RoundTime::OnUpdate() {
 
 void kx_RoundTime::StartRound() {
     if (IsBRStarted) return;
-    if (net::NetworkView* view = GetNetworkView(gameObject())) view->Rpc("BRStart", net::RpcTarget::AllBuffered);
+    if (net::NetworkView* view = GetNetworkView(gameObject()))
+        view->Rpc("BRStart", net::RpcTarget::AllBuffered);
 }
 
 void kx_RoundTime::FinishRound() {
@@ -179,8 +185,9 @@ void kx_RoundTime::FinishRound() {
     const std::string winner = settings ? settings->GetWinnerName() : std::string();
     MatchRecord::Current().winner = winner;
     if (ui) {
-        ui->SetFinalText(m_RoundStyle == RoundStyle::OneMacht ? MatchTexts::FinalOneMatch() : MatchTexts::FinalRounds(),
-                         winner, MatchTexts::FinalWinner());
+        ui->SetFinalText(
+            m_RoundStyle == RoundStyle::OneMacht ? MatchTexts::FinalOneMatch() : MatchTexts::FinalRounds(),
+            winner, MatchTexts::FinalWinner());
         ui->ShowCrosshair(false);
     }
     if (gm) gm->SetGameState(MatchState::Finishing);
@@ -263,7 +270,8 @@ void kx_RoundTime::BRStart(const net::NetworkMessageInfo&) {
 }
 
 void kx_RoundTime::SetRoundEnd() {
-    if (net::NetworkView* view = GetNetworkView(gameObject())) view->Rpc("BRRoundEnd", net::RpcTarget::AllBuffered);
+    if (net::NetworkView* view = GetNetworkView(gameObject()))
+        view->Rpc("BRRoundEnd", net::RpcTarget::AllBuffered);
 }
 
 void kx_RoundTime::BRRoundEnd(const net::NetworkMessageInfo&) {

@@ -1,0 +1,191 @@
+#include "tests/game/match/MatchPeers.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "apps/kx/GameContent.h"
+#include "game/hud/kx_UIReferences.h"
+#include "game/match/PlayerProperties.h"
+#include "game/match/kx_GameManager.h"
+#include "game/match/kx_PlayerDamageManager.h"
+#include "game/match/kx_PlayerSelector.h"
+#include "game/match/kx_RoomSettings.h"
+#include "game/match/kx_RoundTime.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/SceneLoader.h"
+#include "platform/engine/ui/Selectable.h"
+#include "platform/net/engine/Network.h"
+#include "platform/net/engine/NetworkView.h"
+#include "platform/physics/PhysicsWorld.h"
+
+namespace kxtest {
+
+namespace {
+
+std::string ReadShipped(const std::string& relative) {
+    std::ifstream in(std::filesystem::path(KX_SOURCE_DIR) / "content" / relative, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+eng::Button* FindButton(eng::World& world, const std::string& path) {
+    eng::GameObject* o = world.Find(path);
+    return o ? o->GetComponent<eng::Button>() : nullptr;
+}
+
+}  // namespace
+
+MatchPeers::MatchPeers(MatchOptions options)
+    : m_options(std::move(options)),
+      m_host(PeerHostOptions{.seed = m_options.seed,
+                             .link = m_options.link,
+                             .registry = kxapp::MakeGameRegistry(),
+                             .setUp =
+                                 [](eng::World& world) {
+                                     phys::PhysicsWorld::Of(world);
+                                     world.SetSceneSource(std::make_shared<eng::ContentSceneSource>(
+                                         world, std::vector<std::string>{"Arena", "MainMenu"}));
+                                 },
+                             .makeTransport = m_options.makeTransport,
+                             .afterStep = m_options.afterStep}) {
+    for (const char* asset : {"GameData", "Localization", "LevelManager"})
+        m_host.WriteContent(std::string("assets/") + asset + ".json",
+                            ReadShipped(std::string("assets/") + asset + ".json"));
+    for (const char* tmpl : {"MatchHUD", "MatchObjects", "PlayerSelectorOption"})
+        m_host.WriteContent(std::string("templates/") + tmpl + ".json",
+                            ReadShipped(std::string("templates/") + tmpl + ".json"));
+    m_host.WriteContent("assets/PlayerSelector.json",
+                        R"({"AllPlayers": [{"Name": "Tester", "Template": "TestBody"}],
+        "DeltaPlayers": [0], "ReconPlayers": [0], "FFAPlayers": [0]})");
+    m_host.WriteContent("templates/TestBody.json", R"({"name": "TestBody", "components": [
+        {"type": "NetworkView", "synchronization": "Off"},
+        {"type": "kx_PlayerDamageManager", "SpawnProtectedTime": )" +
+                                                       std::to_string(m_options.spawnProtection) + R"(}],
+        "children": [{"name": "Head", "components": [{"type": "kx_BodyPart", "TakeHeatShot": true}]}]})");
+    m_host.WriteContent("scenes/MainMenu.json", R"({"objects": []})");
+    m_host.WriteContent("scenes/Arena.json", R"({"objects": [
+        {"name": "Floor", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [60, 1, 60]}]},
+        {"name": "SpawnPoints", "children": [
+            {"name": "D1", "position": [-20, 0, 0], "components": [{"type": "kx_SpawnPoint", "m_Team": "Delta"}]},
+            {"name": "R1", "position": [20, 0, 0], "components": [{"type": "kx_SpawnPoint", "m_Team": "Recon"}]},
+            {"name": "C1", "position": [0, 0, 20], "components": [{"type": "kx_SpawnPoint"}]}]},
+        {"template": "MatchObjects"}]})");
+}
+
+int MatchPeers::AddPeer() {
+    return m_host.AddPeer();
+}
+
+bool MatchPeers::Enter(int i) {
+    if (!m_host.Client(i).IsConnected() && !m_host.Connect(i)) return false;
+    bool asked = m_host.In(i, [&] {
+        if (i != 0) return net::Network::JoinRoom(kRoom);
+        CreateRoomForm form;
+        form.roomName = kRoom;
+        form.maxPlayers = 16;
+        form.roundTime = m_options.roundTime;
+        form.killGoal = m_options.killGoal;
+        form.mode = m_options.mode;
+        form.map.RealSceneName = "Arena";
+        form.perRound = m_options.perRound;
+        form.autoTeam = m_options.autoTeam;
+        form.friendlyFire = m_options.friendlyFire;
+        RoomRequest request = RoomCreation::FromForm(form);
+        return net::Network::CreateRoom(request.name, request.options);
+    });
+    if (!asked || !m_host.RunUntil([&] { return m_host.Client(i).InRoom(); })) return false;
+    return m_host.In(i, [&] { return m_host.World(i).LoadSceneNow("Arena"); });
+}
+
+bool MatchPeers::Spawn(int i, int teamButton) {
+    const char* path = teamButton == 1   ? "Match/MatchHUD/TeamButtons/Delta"
+                       : teamButton == 2 ? "Match/MatchHUD/TeamButtons/Recon"
+                                         : "Match/MatchHUD/TeamButtons/Free";
+    eng::World& world = m_host.World(i);
+    eng::Button* team = m_host.In(i, [&] { return FindButton(world, path); });
+    if (!team) return false;
+    m_host.In(i, [&] { team->Click(); });
+    m_host.Step();
+    const bool picked = m_host.In(i, [&] {
+        kx_PlayerSelector* selector = kx_PlayerSelector::Instance();
+        if (!selector) return false;
+        if (selector->IsSelected() && !selector->isChangeOfTeam) return true;  // spawned again at once
+        auto options = selector->Options();
+        if (options.empty() || !options.front()->SelectButton) return false;
+        options.front()->SelectButton->Click();
+        return true;
+    });
+    if (!picked) return false;
+    return m_host.RunUntil(
+        [&] {
+            for (size_t v = 0; v < m_host.Count(); ++v)
+                if (m_host.Client(static_cast<int>(v)).InRoom() && !Body(static_cast<int>(v), i))
+                    return false;
+            return true;
+        },
+        64 * 4);
+}
+
+kx_PlayerDamageManager* MatchPeers::Body(int viewer, int owner) {
+    const int32_t actor = Actor(owner);
+    return m_host.In(viewer, [&]() -> kx_PlayerDamageManager* {
+        for (auto* body : m_host.World(viewer).FindObjectsOfType<kx_PlayerDamageManager>()) {
+            auto* view = kx_NetworkHelper::GetNetworkView(body->gameObject());
+            if (view && view->OwnerActor() == actor && !body->dead) return body;
+        }
+        return nullptr;
+    });
+}
+
+bool MatchPeers::Hit(int shooter, int victim, float damage, bool headshot, int gunID) {
+    kx_PlayerDamageManager* body = Body(shooter, victim);
+    if (!body) return false;
+    return m_host.In(shooter, [&] {
+        DamageData e;
+        e.Damage = damage;
+        e.From = net::Network::NickName();
+        e.isHeadShot = headshot;
+        e.GunID = gunID;
+        return body->GetDamage(e);
+    });
+}
+
+kx_GameManager* MatchPeers::GM(int i) {
+    return m_host.In(i, [] { return kx_GameManager::Instance(); });
+}
+kx_RoundTime* MatchPeers::Clock(int i) {
+    return m_host.In(i, [] { return kx_RoundTime::Instance(); });
+}
+kx_RoomSettings* MatchPeers::Settings(int i) {
+    return m_host.In(i, [] { return kx_RoomSettings::Instance(); });
+}
+kx_UIReferences* MatchPeers::HUD(int i) {
+    return m_host.In(i, [] { return kx_UIReferences::Instance(); });
+}
+
+int32_t MatchPeers::Actor(int i) {
+    return m_host.In(i, [] { return net::Network::LocalActor(); });
+}
+
+int MatchPeers::Kills(int viewer, int player) {
+    const int32_t a = Actor(player);
+    return m_host.In(viewer, [&] { return PlayerProperties::GetKills(net::Network::FindPlayer(a)); });
+}
+int MatchPeers::Deaths(int viewer, int player) {
+    const int32_t a = Actor(player);
+    return m_host.In(viewer, [&] { return PlayerProperties::GetDeaths(net::Network::FindPlayer(a)); });
+}
+int MatchPeers::Score(int viewer, int player) {
+    const int32_t a = Actor(player);
+    return m_host.In(viewer, [&] { return PlayerProperties::GetPlayerScore(net::Network::FindPlayer(a)); });
+}
+int MatchPeers::RoomInt(int viewer, const char* key) {
+    return m_host.In(viewer, [&] {
+        const net::CurrentRoom* room = net::Network::Room();
+        return room ? room->properties.GetInt(key, 0) : 0;
+    });
+}
+
+}  // namespace kxtest
