@@ -3,6 +3,7 @@
 #include "game/account/AccountComponents.h"
 #include "game/core/CoreComponents.h"
 #include "game/hud/HudComponents.h"
+#include "game/lobby/LobbyComponents.h"
 #include "game/levels/kx_LevelManager.h"
 #include "game/match/MatchComponents.h"
 #include "platform/engine/Registry.h"
@@ -29,6 +30,7 @@ std::shared_ptr<eng::ComponentRegistry> MakeGameRegistry() {
     RegisterAccountComponents(*reg);
     RegisterHudComponents(*reg);
     RegisterMatchComponents(*reg);
+    RegisterLobbyComponents(*reg);
     return reg;
 }
 

@@ -59,7 +59,7 @@ int PeerHost::AddPeer() {
     o.name = m_options.namePrefix + std::to_string(index);
     o.seed = core::DeriveSeed(m_options.seed, static_cast<uint64_t>(index));
     o.fixedDeltaTime = 1.0 / 64.0;
-    o.contentRoot = m_content;
+    o.contentRoot = m_options.contentRoot.empty() ? m_content : m_options.contentRoot;
     o.registry = m_options.registry;
     o.echoToConsole = m_options.echoToConsole;
     if (!m_options.dataRoot.empty()) o.dataDir = m_options.dataRoot / o.name;

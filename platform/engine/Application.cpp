@@ -19,6 +19,7 @@ struct ApplicationState {
     Event<bool> focusChanged;
     NetworkReachability reachability = NetworkReachability::ReachableViaLocalAreaNetwork;
     int quality = 3;
+    AnisotropicFiltering anisotropic = AnisotropicFiltering::Enable;
 };
 const WorldLocal<ApplicationState> kState;
 
@@ -90,6 +91,12 @@ void QualitySettings::SetQualityLevel(int level) {
 }
 const std::vector<std::string>& QualitySettings::names() {
     return kQualityNames;
+}
+AnisotropicFiltering QualitySettings::anisotropicFiltering() {
+    return kState->anisotropic;
+}
+void QualitySettings::SetAnisotropicFiltering(AnisotropicFiltering mode) {
+    kState->anisotropic = mode;
 }
 
 }  // namespace eng

@@ -33,12 +33,17 @@ public:
     static void SetInternetReachability(NetworkReachability reachability);
 };
 
+enum class AnisotropicFiltering { Disable = 0, Enable = 1, ForceEnable = 2 };
+
 class QualitySettings {
 public:
     static int GetQualityLevel();
     // Out of range is refused with an error line.
     static void SetQualityLevel(int level);
     static const std::vector<std::string>& names();
+    // Texture filtering, recorded for the renderer a window would have.
+    static AnisotropicFiltering anisotropicFiltering();
+    static void SetAnisotropicFiltering(AnisotropicFiltering mode);
 };
 
 }  // namespace eng

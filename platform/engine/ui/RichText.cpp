@@ -20,7 +20,21 @@ size_t TagLength(std::string_view text, size_t i) {
     return 0;
 }
 
+constexpr std::string_view kZeroWidthSpace = "\xE2\x80\x8B";
+
 }  // namespace
+
+std::string RichText::Escape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        out.push_back(text[i]);
+        if (text[i] == '<' &&
+            (TagLength(text, i) || text.substr(i + 1, kZeroWidthSpace.size()) == kZeroWidthSpace))
+            out.append(kZeroWidthSpace);
+    }
+    return out;
+}
 
 std::string RichText::Plain(std::string_view text) {
     std::string out;
@@ -29,6 +43,11 @@ std::string RichText::Plain(std::string_view text) {
         if (text[i] == '<') {
             if (const size_t n = TagLength(text, i)) {
                 i += n;
+                continue;
+            }
+            if (text.substr(i + 1, kZeroWidthSpace.size()) == kZeroWidthSpace) {
+                out.push_back('<');
+                i += 1 + kZeroWidthSpace.size();
                 continue;
             }
         }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "apps/kx/GameContent.h"
 #include "game/account/AccountComponents.h"
 #include "game/account/LoginUserInfo.h"
 #include "game/account/autopilot/AccountAutopilot.h"
@@ -37,14 +38,9 @@
 
 namespace {
 
+// The app's registry: the road goes on into the lobby scene.
 std::shared_ptr<eng::ComponentRegistry> FullRegistry() {
-    auto registry = std::make_shared<eng::ComponentRegistry>();
-    eng::RegisterEngineComponents(*registry);
-    eng::RegisterUiComponents(*registry);
-    RegisterCoreComponents(*registry);
-    RegisterLevelComponents(*registry);
-    RegisterAccountComponents(*registry);
-    return registry;
+    return kxapp::MakeGameRegistry();
 }
 
 class LoginScene : public ::testing::Test {

@@ -297,5 +297,14 @@ TEST(RichTextTest, PlainStripsKnownTagsOnly) {
     for (const auto& c : cases) EXPECT_EQ(RichText::Plain(c.in), c.out) << c.in;
 }
 
+// Text from other players inside markup: it shows as written and styles nothing around it.
+TEST(RichTextTest, EscapedTextShowsAsWrittenInsideMarkup) {
+    const char* names[] = {"<b>Bob</b>", "</color><size=90>HUGE", "a < b", "<\u200Bb>", "", "plain"};
+    for (const char* name : names) {
+        std::string line = "<color=red>" + RichText::Escape(name) + "</color> killed Ann";
+        EXPECT_EQ(RichText::Plain(line), std::string(name) + " killed Ann") << name;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Device, UiTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Touch" : "Desktop"; });
