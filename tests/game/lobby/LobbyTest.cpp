@@ -78,7 +78,8 @@ protected:
 
 TEST_F(LobbyTest, APasswordRoomIsListedAsPrivateAndJoinedOnlyWithItsPasswordAndPing) {
     Peer({.goal = Goal::CreateRoom, .playerName = "Ann", .roomName = "Den", .password = "sesame", .mode = 0});
-    ASSERT_TRUE(peers.RunUntil([&] { return Scene(0) == "Harbor"; }, 1200)) << ::testing::PrintToString(peers.LogLines(0, core::LogLevel::Message));
+    ASSERT_TRUE(peers.RunUntil([&] { return Scene(0) == "Harbor"; }, 1200))
+        << ::testing::PrintToString(peers.LogLines(0, core::LogLevel::Message));
     const net::CurrentRoom* room = peers.In(0, [] { return net::Network::Room(); });
     ASSERT_NE(room, nullptr);
     EXPECT_EQ(room->name, "Den");
