@@ -8,11 +8,14 @@
 #include "apps/kx/AccountRoad.h"
 #include "apps/kx/Commands.h"
 #include "apps/kx/GameContent.h"
+#include "apps/kx/MatchRoad.h"
 #include "game/core/kx_ObjectPooling.h"
 #include "game/core/kx_UpdateManager.h"
+#include "game/match/PeerHost.h"
 #include "platform/engine/ContentPaths.h"
 #include "platform/engine/SceneLoader.h"
 #include "platform/engine/World.h"
+#include "platform/physics/PhysicsWorld.h"
 
 namespace kxapp {
 
@@ -27,6 +30,10 @@ struct PlayOptions {
     std::string contentDir;
     std::string scene;
     bool guest = false;
+    // The match after sign-in (0 players: the sign-in road only).
+    MatchRoadOptions match;
+    double latencyMs = 20, jitterMs = 0, lossPct = 0;
+    std::string mode = "TDM";
 };
 
 std::filesystem::path DefaultDataDir(const std::string& profile) {
@@ -65,11 +72,36 @@ int RunPlay(const PlayOptions& o) {
                                                                 .profile = o.profile});
     }
 
-    eng::World world(wo);
+    // Every peer of the match is a world of the peer host; peer 0 is the user's.
+    MatchRoadOptions match = o.match;
+    match.seed = o.seed;
+    match.frame = o.frame;
+    match.link = net::LinkSettings{o.latencyMs / 1000.0, o.jitterMs / 1000.0, o.lossPct / 100.0};
+    PeerHost host(PeerHostOptions{.appVersion = "kx-play",
+                                  .dt = o.frame,
+                                  .seed = o.seed,
+                                  .link = match.link,
+                                  .registry = wo.registry,
+                                  .contentRoot = eng::ResolveContentRoot(wo),
+                                  .namePrefix = "guest",
+                                  .configure =
+                                      [&wo](int index, eng::WorldOptions& peer) {
+                                          if (index > 0) return;
+                                          peer.name = wo.name;
+                                          peer.dataDir = wo.dataDir;
+                                          peer.consoleLevel = wo.consoleLevel;
+                                          peer.echoToConsole = true;
+                                      },
+                                  .setUp =
+                                      [](eng::World& w) {
+                                          phys::PhysicsWorld::Of(w);
+                                          w.SetSceneSource(std::make_shared<eng::ContentSceneSource>(w));
+                                      }});
+    host.AddPeer();
+    eng::World& world = host.World(0);
     eng::WorldScope scope(world);
     auto& log = world.CaptureLog();
-    auto source = std::make_shared<eng::ContentSceneSource>(world);
-    world.SetSceneSource(source);
+    auto* source = static_cast<eng::ContentSceneSource*>(world.GetSceneSource());
     if (road) {
         // Bad content is a configuration error: one line, exit 2, before anything runs.
         std::string first = source->NameOfIndex(0), error;
@@ -80,6 +112,7 @@ int RunPlay(const PlayOptions& o) {
         // The whole sign-in road: the autopilot registers or signs in, then the next scene runs.
         if (!road->StartBackend(std::cerr)) return 1;
         if (!road->Play(world, std::cout)) return 1;
+        if (match.players > 0 && !PlayMatch(host, match, std::cout, std::cerr)) return 1;
     } else {
         // A single scene, for developers: no account, no backend.
         world.LogSink().echo = false;  // a load failure is reported once, as kx's own line
@@ -143,7 +176,25 @@ void RegisterPlay(CLI::App& app, int& exitCode) {
                      "Content root (default: $KX_CONTENT or the shipped content)");
     play->add_option("--scene", o->scene, "Run only this scene, without the sign-in road and the backend");
     play->add_flag("--guest", o->guest, "Take the guest road instead of signing in");
-    play->callback([o, &exitCode] { exitCode = RunPlay(*o); });
+    play->add_option("--players", o->match.players, "Peers in the match after sign-in (0: no match)")
+        ->check(CLI::Range(0, 16));
+    play->add_option("--map", o->match.map, "Map scene of the match");
+    play->add_option("--mode", o->mode, "Game mode of the match")->check(CLI::IsMember({"TDM", "FFA"}));
+    play->add_option("--round-time", o->match.roundTime, "Round time in seconds")
+        ->check(CLI::Range(10, 3600));
+    play->add_option("--kill-goal", o->match.killGoal, "Kills that end the round (0: none)")
+        ->check(CLI::Range(0, 1000));
+    play->add_option("--latency", o->latencyMs, "Link latency of every peer in ms")
+        ->check(CLI::Range(0.0, 2000.0));
+    play->add_option("--jitter", o->jitterMs, "Link jitter of every peer in ms")
+        ->check(CLI::Range(0.0, 1000.0));
+    play->add_option("--loss", o->lossPct, "Packet loss of every peer in percent")
+        ->check(CLI::Range(0.0, 50.0));
+    play->add_option("--report", o->match.reportFile, "Write the match report as JSON to this file");
+    play->callback([o, &exitCode] {
+        o->match.mode = o->mode == "FFA" ? GameMode::FFA : GameMode::TDM;
+        exitCode = RunPlay(*o);
+    });
 }
 
 }  // namespace kxapp

@@ -63,6 +63,7 @@ int PeerHost::AddPeer() {
     o.registry = m_options.registry;
     o.echoToConsole = m_options.echoToConsole;
     if (!m_options.dataRoot.empty()) o.dataDir = m_options.dataRoot / o.name;
+    if (m_options.configure) m_options.configure(index, o);
     eng::World& world = m_host.CreateWorld(o);
     auto peer = std::make_unique<Peer>();
     peer->world = &world;

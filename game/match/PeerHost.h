@@ -37,6 +37,8 @@ struct PeerHostOptions {
     std::string namePrefix = "peer";
     // Lines at or above this level of every peer also go to the console.
     bool echoToConsole = false;
+    // Adjusts each peer's world options before the world is made (its data directory, say).
+    std::function<void(int index, eng::WorldOptions&)> configure;
     // Called for each new world before its first frame (scene sources, extra systems).
     std::function<void(eng::World&)> setUp;
     // Another wire for the peers (UDP to a real server, say) in place of the hub; `afterStep`

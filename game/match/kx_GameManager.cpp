@@ -67,8 +67,25 @@ void kx_GameManager::OnDestroy() {
 }
 
 void kx_GameManager::RegisterRpcs(net::RpcTable& rpcs) {
-    rpcs.Add("RPCMatchState", &kx_GameManager::RPCMatchState);
-    rpcs.Add("RPCSyncGame", &kx_GameManager::RPCSyncGame);
+    rpcs.Add("RPCMatchState", &kx_GameManager::RPCMatchState, net::RpcRule::MasterOnly);
+    rpcs.Add("RPCSyncGame", &kx_GameManager::RPCSyncGame, net::RpcRule::MasterOnly);
+    rpcs.Add("RpcTeamKill", &kx_GameManager::RpcTeamKill, net::RpcRule::Anyone);
+}
+
+void kx_GameManager::AddTeamKill(Team team) {
+    if (team != Team::Delta && team != Team::Recon) return;
+    if (net::Network::IsMasterClient()) {
+        PlayerProperties::SetTeamScore(net::Network::Room(), team);
+    } else if (net::NetworkView* view = GetNetworkView(gameObject())) {
+        view->Rpc("RpcTeamKill", net::RpcTarget::MasterClient, team);
+    }
+}
+
+void kx_GameManager::RpcTeamKill(Team team, const net::NetworkMessageInfo& info) {
+    // Only the master writes team scores, so kills reported at once by several peers all count.
+    if (!net::Network::IsMasterClient() || GetGameMode() != GameMode::TDM) return;
+    if (PlayerProperties::GetPlayerTeam(net::Network::FindPlayer(info.sender)) != team) return;
+    PlayerProperties::SetTeamScore(net::Network::Room(), team);
 }
 
 // --- match state

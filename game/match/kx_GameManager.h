@@ -64,6 +64,9 @@ public:
     void CheckPlayersInMatch();
     void RPCMatchState(MatchState state, const net::NetworkMessageInfo& info);
     void RPCSyncGame(MatchState state, const net::NetworkMessageInfo& info);
+    // A kill for `team` in TDM: the master adds it to the team's room score, the one writer of it.
+    void AddTeamKill(Team team);
+    void RpcTeamKill(Team team, const net::NetworkMessageInfo& info);
 
     // --- the local body
     // The single entry for giving the local player a body; `m_CustomPos` overrides the spawn point.

@@ -92,9 +92,11 @@ void kx_PlayerDamageManager::OnDestroy() {
 }
 
 void kx_PlayerDamageManager::RegisterRpcs(net::RpcTable& rpcs) {
-    rpcs.Add("SyncDamage", &kx_PlayerDamageManager::SyncDamage);
-    rpcs.Add("PickUpHealth", &kx_PlayerDamageManager::PickUpHealth);
-    rpcs.Add("RpcSyncHealth", &kx_PlayerDamageManager::RpcSyncHealth);
+    // Who may cause which damage depends on the cause; SyncDamage checks it per call.
+    rpcs.Add("SyncDamage", &kx_PlayerDamageManager::SyncDamage, net::RpcRule::Anyone);
+    rpcs.Add("SyncDeath", &kx_PlayerDamageManager::SyncDeath, net::RpcRule::OwnerOnly);
+    rpcs.Add("PickUpHealth", &kx_PlayerDamageManager::PickUpHealth, net::RpcRule::OwnerOnly);
+    rpcs.Add("RpcSyncHealth", &kx_PlayerDamageManager::RpcSyncHealth, net::RpcRule::OwnerOnly);
 }
 
 bool kx_PlayerDamageManager::isLocalBody() const {
@@ -128,7 +130,9 @@ float kx_PlayerDamageManager::DamageCap(DamageCause cause) const {
 bool kx_PlayerDamageManager::GetDamage(const DamageData& e) {
     kx_GameManager* gm = kx_GameManager::Instance();
     const bool waiting = gm && gm->GameMatchState == MatchState::Waiting;
-    if (dead || !DamageEnabled || isProtectionEnable() || waiting) return false;
+    // Nothing more is dealt once this peer's round is over.
+    const bool over = gm && gm->GameFinish;
+    if (dead || !DamageEnabled || isProtectionEnable() || waiting || over) return false;
     net::NetworkView* view = GetNetworkView(gameObject());
     if (!view) return false;
     // Not buffered: a joiner takes the health from the owner instead.
@@ -227,14 +231,27 @@ void kx_PlayerDamageManager::SyncDamage(float damage, std::string killer, Damage
         m_LastShotActor = killerActor;
         if (local) RefreshHealthDisplay();
     }
+    // The owner decides the death and tells the others: the health copies of other peers can lag
+    // behind the owner's regeneration, and a death must happen everywhere or nowhere.
     if (health <= 0) {
         health = 0;
-        Die(m_LastShotActor, m_LastShot, isHeatShot, cause, weaponID, direction);
         if (local) {
+            if (net::NetworkView* view = GetNetworkView(gameObject()))
+                view->Rpc("SyncDeath", net::RpcTarget::Others, m_LastShotActor, m_LastShot, isHeatShot, cause,
+                          weaponID, direction);
+            Die(m_LastShotActor, m_LastShot, isHeatShot, cause, weaponID, direction);
             kx_GameManager::Class().isAlive = false;
             kx_EventHandler::PlayerLocalDeathEvent();
         }
     }
+}
+
+void kx_PlayerDamageManager::SyncDeath(int32_t killerActor, std::string killer, bool isHeatShot,
+                                       DamageCause cause, int weaponID, eng::Vector3 hitPos,
+                                       const net::NetworkMessageInfo& info) {
+    if (dead || info.sender != OwnerActor()) return;
+    health = 0;
+    Die(killerActor, killer, isHeatShot, cause, weaponID, hitPos);
 }
 
 std::string kx_PlayerDamageManager::VictimName() const {
@@ -318,9 +335,7 @@ void kx_PlayerDamageManager::AddKill(bool m_heat, const std::string& m_weapon, i
     kx_EventHandler::OnKillEvent(info);
     PlayerProperties::PostScore(me, score);
     if (GetGameMode() == GameMode::TDM) {
-        const Team team = PlayerProperties::GetPlayerTeam(me);
-        if (team == Team::Delta || team == Team::Recon)
-            PlayerProperties::SetTeamScore(net::Network::Room(), team);
+        if (gm) gm->AddTeamKill(PlayerProperties::GetPlayerTeam(me));
     }
 }
 

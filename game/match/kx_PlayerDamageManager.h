@@ -5,7 +5,8 @@
 // runs the same death. The killer's peer credits the kill, the victim's owner counts the death;
 // both are identified by actor number, never by nickname.
 //
-// Damage is not buffered: a peer that joins later takes the body's health from its owner
+// The owner's peer decides the death and announces it ("SyncDeath"). Damage is not buffered: a peer that
+// joins later takes the body's health from its owner
 // ("RpcSyncHealth"), so replayed hits can never kill a living body there.
 #include <optional>
 #include <string>
@@ -80,6 +81,9 @@ public:
     void SyncDamage(float damage, std::string killer, DamageCause cause, eng::Vector3 direction,
                     bool isHeatShot, int weaponID, net::PlayerRef requester,
                     const net::NetworkMessageInfo& info);
+    // The owner's word that its body died, with the credit it saw.
+    void SyncDeath(int32_t killerActor, std::string killer, bool isHeatShot, DamageCause cause, int weaponID,
+                   eng::Vector3 hitPos, const net::NetworkMessageInfo& info);
     void PickUpHealth(float t_amount, const net::NetworkMessageInfo& info);
     void RpcSyncHealth(float _h, const net::NetworkMessageInfo& info);
 

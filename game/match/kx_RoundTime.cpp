@@ -50,9 +50,9 @@ void kx_RoundTime::Start() {
 }
 
 void kx_RoundTime::RegisterRpcs(net::RpcTable& rpcs) {
-    rpcs.Add("RpcStartTime", &kx_RoundTime::RpcStartTime);
-    rpcs.Add("BRStart", &kx_RoundTime::BRStart);
-    rpcs.Add("BRRoundEnd", &kx_RoundTime::BRRoundEnd);
+    rpcs.Add("RpcStartTime", &kx_RoundTime::RpcStartTime, net::RpcRule::MasterOnly);
+    rpcs.Add("BRStart", &kx_RoundTime::BRStart, net::RpcRule::Anyone);
+    rpcs.Add("BRRoundEnd", &kx_RoundTime::BRRoundEnd, net::RpcRule::Anyone);
 }
 
 bool kx_RoundTime::GetTimeServed() const {

@@ -52,7 +52,7 @@ TEST_F(KxPlay, PrintsTheFrameReportOfOneScene) {
 }
 
 TEST_F(KxPlay, RegistersOnceThenSignsTheSameAccountIn) {
-    const std::string args = "play --time 0.5 --profile road --data " + (dir / "data").string();
+    const std::string args = "play --players 0 --time 0.5 --profile road --data " + (dir / "data").string();
     ProcessRun first = RunKx(args);
     ASSERT_EQ(first.exitCode, 0) << first.out;
     EXPECT_NE(first.out.find("a new account registered through the form"), std::string::npos) << first.out;
@@ -65,7 +65,7 @@ TEST_F(KxPlay, RegistersOnceThenSignsTheSameAccountIn) {
     };
     EXPECT_FALSE(totals(first.out).empty());
     EXPECT_EQ(totals(first.out), totals(second.out));
-    ProcessRun guest = RunKx("play --guest --time 0.5 --data " + (dir / "guest").string());
+    ProcessRun guest = RunKx("play --players 0 --guest --time 0.5 --data " + (dir / "guest").string());
     ASSERT_EQ(guest.exitCode, 0) << guest.out;
     EXPECT_NE(guest.out.find("guest"), std::string::npos) << guest.out;
 }

@@ -1,0 +1,278 @@
+#include "apps/kx/MatchRoad.h"
+
+#include <array>
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <thread>
+
+#include "game/account/LoginUserInfo.h"
+#include "game/account/kx_DataBase.h"
+#include "game/core/kx_GameData.h"
+#include "game/match/MatchRecord.h"
+#include "game/match/PeerHost.h"
+#include "game/match/PlayerProperties.h"
+#include "game/match/PropertiesKeys.h"
+#include "game/match/RoomCreation.h"
+#include "game/match/kx_GameFinish.h"
+#include "game/match/kx_GameManager.h"
+#include "game/match/kx_PlayerDamageManager.h"
+#include "game/match/kx_PlayerSelector.h"
+#include "game/match/kx_RoundTime.h"
+#include "platform/core/Format.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/World.h"
+#include "platform/engine/ui/Selectable.h"
+#include "platform/net/engine/Network.h"
+#include "platform/net/engine/NetworkView.h"
+
+namespace kxapp {
+
+namespace {
+
+constexpr const char* kRoomName = "kx play";
+
+eng::Button* ButtonAt(eng::World& world, const std::string& path) {
+    eng::GameObject* o = world.Find(path);
+    return o && o->activeInHierarchy() ? o->GetComponent<eng::Button>() : nullptr;
+}
+
+// What a player does in the menus, peer by peer: a team button once, then the first character.
+struct Pilot {
+    int teamButton = 1;
+    bool joined = false;
+    void Drive(eng::World& world) {
+        kx_GameManager* gm = kx_GameManager::Instance();
+        if (!gm || gm->GameFinish) return;
+        if (!joined) {
+            if (eng::Button* b = ButtonAt(world, teamButton == 1   ? "Match/MatchHUD/TeamButtons/Delta"
+                                                 : teamButton == 2 ? "Match/MatchHUD/TeamButtons/Recon"
+                                                                   : "Match/MatchHUD/TeamButtons/Free")) {
+                joined = b->Click();
+            }
+            return;
+        }
+        if (kx_PlayerSelector* selector = kx_PlayerSelector::Instance()) {
+            auto options = selector->Options();
+            if (!options.empty() && !options.front()->isAnimating && options.front()->SelectButton)
+                options.front()->SelectButton->Click();
+        }
+    }
+};
+
+std::vector<kx_PlayerDamageManager*> LiveBodies(eng::World& world) {
+    std::vector<kx_PlayerDamageManager*> out;
+    for (auto* body : world.FindObjectsOfType<kx_PlayerDamageManager>())
+        if (!body->dead && body->health > 0) out.push_back(body);
+    return out;
+}
+
+bool InRoom(PeerHost& host, int i) {
+    return host.Client(i).InRoom();
+}
+
+}  // namespace
+
+bool PlayMatch(PeerHost& host, const MatchRoadOptions& o, std::ostream& out, std::ostream& err) {
+    while (static_cast<int>(host.Count()) < o.players) host.AddPeer();
+    // Peer 0 plays under its signed-in nickname, the others as guests.
+    host.In(0, [&] {
+        if (kx_DataBase* db = kx_DataBase::Instance();
+            db && db->LocalUser && !db->LocalUser->NickName.empty())
+            host.Client(0).SetNickname(db->LocalUser->NickName);
+    });
+    for (int i = 1; i < o.players; ++i) host.Client(i).SetNickname("Guest" + std::to_string(i));
+
+    for (int i = 0; i < o.players; ++i) {
+        if (!host.Connect(i)) {
+            err << "kx play: peer " << i << " could not connect to the room service\n";
+            return false;
+        }
+        const bool asked = host.In(i, [&] {
+            if (i > 0) return net::Network::JoinRoom(kRoomName);
+            CreateRoomForm form;
+            form.roomName = kRoomName;
+            form.maxPlayers = static_cast<int>(std::min(16, std::max(2, o.players)));
+            form.roundTime = o.roundTime;
+            form.killGoal = o.killGoal;
+            form.mode = o.mode;
+            form.map.RealSceneName = o.map;
+            RoomRequest request = RoomCreation::FromForm(form);
+            return net::Network::CreateRoom(request.name, request.options);
+        });
+        if (!asked || !host.RunUntil([&] { return InRoom(host, i); }, 64 * 30)) {
+            err << "kx play: peer " << i << " did not get into the room\n";
+            return false;
+        }
+        if (!host.In(i, [&] { return host.World(i).LoadSceneNow(o.map); })) {
+            err << "kx play: the map " << o.map << " did not load\n";
+            return false;
+        }
+    }
+
+    std::vector<Pilot> pilots(static_cast<size_t>(o.players));
+    for (int i = 0; i < o.players; ++i)
+        pilots[static_cast<size_t>(i)].teamButton =
+            o.mode == GameMode::TDM || o.mode == GameMode::CTF ? 1 + i % 2 : 0;
+    core::Random script(core::DeriveSeed(o.seed, 977));
+    const int frames = static_cast<int>(o.maxSimulatedSeconds / host.Options().dt);
+    double nextHit = 4;
+    bool ended = false;
+    for (int f = 0; f < frames && !ended; ++f) {
+        for (int i = 0; i < o.players; ++i)
+            host.In(i, [&] { pilots[static_cast<size_t>(i)].Drive(host.World(i)); });
+        // Scripted damage: a seeded shooter hits a seeded enemy body it can see.
+        if (host.Now() >= nextHit) {
+            nextHit = host.Now() + 0.5;
+            const int shooter = script.Range(0, o.players);
+            host.In(shooter, [&] {
+                auto bodies = LiveBodies(host.World(shooter));
+                std::erase_if(bodies, [](kx_PlayerDamageManager* b) { return b->isLocalBody(); });
+                if (bodies.empty() || !kx_GameManager::Instance() || !kx_GameManager::Instance()->OurPlayer)
+                    return;
+                kx_PlayerDamageManager* victim =
+                    bodies[static_cast<size_t>(script.Range(0, static_cast<int>(bodies.size())))];
+                kx_GameData* data = kx_GameData::Instance();
+                DamageData e;
+                e.Damage = 25;
+                e.From = net::Network::NickName();
+                e.isHeadShot = script.Range(0, 5) == 0;
+                e.GunID =
+                    data && !data->AllWeapons.empty()
+                        ? script.Range(0, static_cast<int>(std::min<size_t>(11, data->AllWeapons.size())))
+                        : 0;
+                victim->GetDamage(e);
+            });
+        }
+        host.Step();
+        std::this_thread::sleep_for(std::chrono::microseconds(100));  // the backend answers on its threads
+        // The end: peer 0 sees its results and its saves are through.
+        ended = host.In(0, [&] {
+            kx_GameFinish* finish = kx_GameFinish::Instance();
+            kx_DataBase* db = kx_DataBase::Instance();
+            return finish && finish->Content && finish->Content->activeSelf() && !(db && db->IsRunningTask());
+        });
+    }
+    // The last property writes reach every peer (a lossy link retries them).
+    auto boardOf = [&host](int i) {
+        return host.In(i, [] {
+            std::vector<std::array<int, 4>> board;
+            for (const net::Player& p : net::Network::Players())
+                board.push_back({p.actor, PlayerProperties::GetKills(&p), PlayerProperties::GetDeaths(&p),
+                                 PlayerProperties::GetPlayerScore(&p)});
+            return board;
+        });
+    };
+    host.RunUntil(
+        [&] {
+            for (int i = 1; i < o.players; ++i)
+                if (boardOf(i) != boardOf(0)) return false;
+            return true;
+        },
+        static_cast<int>(20 / host.Options().dt));
+    host.Step(8);
+    if (!ended) {
+        err << "kx play: the match did not reach its results within " << o.maxSimulatedSeconds << " s\n";
+        return false;
+    }
+
+    // --- the report
+    nlohmann::json report;
+    report["version"] = 1;
+    report["map"] = o.map;
+    report["mode"] = ToString(o.mode);
+    report["seed"] = o.seed;
+    const MatchRecord record = host.In(0, [] { return MatchRecord::Current(); });
+    std::map<int32_t, int> headshots;
+    for (const auto& k : record.kills)
+        if (k.headshot && k.killerActor > 0 && k.killerActor != k.victimActor) headshots[k.killerActor]++;
+    out << "Match on " << o.map << " (" << ToString(o.mode) << "), " << o.players << " peers\n";
+    out << "  states\n";
+    for (const auto& s : record.states) {
+        out << core::Format("    {0:N2} s  {1}\n", s.time, ToString(s.state));
+        report["states"].push_back({{"time", s.time}, {"state", ToString(s.state)}});
+    }
+    out << "  kills\n";
+    for (const auto& k : record.kills) {
+        std::string weapon = host.In(0, [&] {
+            kx_GameData* data = kx_GameData::Instance();
+            const kx_GunInfo* gun = data ? data->GetWeapon(k.gunID) : nullptr;
+            return gun ? gun->Name : std::string();
+        });
+        out << core::Format("    {0:N2} s  {1} killed {2} with {3}{4}\n", k.time, k.killer, k.victim, weapon,
+                            k.headshot ? " (headshot)" : "");
+        report["kills"].push_back({{"time", k.time},
+                                   {"killer", k.killerActor},
+                                   {"victim", k.victimActor},
+                                   {"weapon", k.gunID},
+                                   {"headshot", k.headshot}});
+    }
+    if (!report.contains("kills")) report["kills"] = nlohmann::json::array();
+    out << "  scoreboard\n";
+    report["players"] = nlohmann::json::array();
+    host.In(0, [&] {
+        for (const net::Player& p : net::Network::Players()) {
+            const int hs = headshots.count(p.actor) ? headshots[p.actor] : 0;
+            out << core::Format("    {0,-16} {1,-6} kills {2,3}  deaths {3,3}  score {4,5}  headshots {5}\n",
+                                p.nickname, ToString(PlayerProperties::GetPlayerTeam(&p)),
+                                PlayerProperties::GetKills(&p), PlayerProperties::GetDeaths(&p),
+                                PlayerProperties::GetPlayerScore(&p), hs);
+            report["players"].push_back({{"actor", p.actor},
+                                         {"name", p.nickname},
+                                         {"team", ToString(PlayerProperties::GetPlayerTeam(&p))},
+                                         {"kills", PlayerProperties::GetKills(&p)},
+                                         {"deaths", PlayerProperties::GetDeaths(&p)},
+                                         {"score", PlayerProperties::GetPlayerScore(&p)},
+                                         {"headshots", hs}});
+        }
+    });
+    out << "  winner            " << record.winner << "\n";
+    report["winner"] = record.winner;
+    report["peers"] = nlohmann::json::array();
+    bool agree = true;
+    nlohmann::json first;
+    for (int i = 0; i < o.players; ++i) {
+        nlohmann::json board = nlohmann::json::array();
+        host.In(i, [&] {
+            for (const net::Player& p : net::Network::Players())
+                board.push_back({{"actor", p.actor},
+                                 {"kills", PlayerProperties::GetKills(&p)},
+                                 {"deaths", PlayerProperties::GetDeaths(&p)},
+                                 {"score", PlayerProperties::GetPlayerScore(&p)}});
+        });
+        if (i == 0)
+            first = board;
+        else
+            agree = agree && board == first;
+        report["peers"].push_back({{"peer", i},
+                                   {"actor", host.In(i, [] { return net::Network::LocalActor(); })},
+                                   {"scoreboard", board}});
+    }
+    report["peersAgree"] = agree;
+    out << "  peers agree       " << (agree ? "yes" : "no") << "\n";
+    host.In(0, [&] {
+        kx_DataBase* db = kx_DataBase::Instance();
+        if (db && db->LocalUser && !db->isGuest) {
+            const LoginUserInfo& u = *db->LocalUser;
+            out << "  saved totals      kills " << u.Kills << ", deaths " << u.Deaths << ", score " << u.Score
+                << ", coins " << u.Coins << "\n";
+            report["saved"] = {
+                {"kills", u.Kills}, {"deaths", u.Deaths}, {"score", u.Score}, {"coins", u.Coins}};
+        } else {
+            out << "  saved totals      none (guest)\n";
+        }
+    });
+    if (!o.reportFile.empty()) {
+        std::ofstream file(o.reportFile, std::ios::trunc);
+        file << report.dump(2) << "\n";
+        if (!file) {
+            err << "kx play: cannot write the report to " << o.reportFile << "\n";
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace kxapp
