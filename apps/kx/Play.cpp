@@ -86,6 +86,7 @@ int RunPlay(const PlayOptions& o) {
                                   .namePrefix = "guest",
                                   .configure =
                                       [&wo](int index, eng::WorldOptions& peer) {
+                                          peer.fixedDeltaTime = wo.fixedDeltaTime;  // the game's physics step
                                           if (index > 0) return;
                                           peer.name = wo.name;
                                           peer.dataDir = wo.dataDir;
