@@ -1,0 +1,24 @@
+#pragma once
+// What a weapon hands its bullet before every shot (refilled each time).
+#include <string>
+
+#include "platform/engine/Math.h"
+
+struct BulletData {
+    std::string WeaponName;
+    float Damage = 0;
+    eng::Vector3 Position;  // the shooter's position
+    float ImpactForce = 0;
+    float MaxSpread = 0;
+    float Spread = 0;
+    float Speed = 0;
+    float LifeTime = 0;
+    int WeaponID = 0;
+    bool isNetwork = false;  // a remote replay: shown, never damaging
+    // Set by the shooter's peer: the shooter's nickname (damage "From") and actor number.
+    std::string From;
+    int Actor = 0;
+};
+
+// What the weapon is doing, streamed to the other peers.
+enum class PlayerFPState { Idle = 0, Firing = 1, Reloading = 2, Aiming = 3, Running = 4, FireAiming = 9 };
