@@ -6,6 +6,7 @@
 #include "game/levels/kx_LevelManager.h"
 #include "game/lobby/LobbyComponents.h"
 #include "game/match/MatchComponents.h"
+#include "game/weapons/WeaponComponents.h"
 #include "platform/engine/Registry.h"
 #include "platform/engine/input/RegisterInput.h"
 #include "platform/engine/presentation/RegisterPresentation.h"
@@ -30,6 +31,7 @@ std::shared_ptr<eng::ComponentRegistry> MakeGameRegistry() {
     RegisterAccountComponents(*reg);
     RegisterHudComponents(*reg);
     RegisterMatchComponents(*reg);
+    RegisterWeaponComponents(*reg);
     RegisterLobbyComponents(*reg);
     return reg;
 }

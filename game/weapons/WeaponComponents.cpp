@@ -3,6 +3,7 @@
 #include "game/hud/kx_UCrosshair.h"
 #include "game/weapons/kx_AutoWeaponFire.h"
 #include "game/weapons/kx_Bullet.h"
+#include "game/weapons/kx_ClassCustomize.h"
 #include "game/weapons/kx_ClassManager.h"
 #include "game/weapons/kx_Gun.h"
 #include "game/weapons/kx_GunManager.h"
@@ -17,6 +18,7 @@
 void RegisterWeaponComponents(eng::ComponentRegistry& reg) {
     RegisterCrosshairTypes(reg);
     RegisterClassManagerTypes(reg);
+    RegisterClassCustomizeTypes(reg);
     RegisterGunTypes(reg);
     RegisterGunManagerTypes(reg);
     RegisterPickUpTypes(reg);

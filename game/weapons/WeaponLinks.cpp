@@ -97,6 +97,7 @@ void SetUpProjectile(eng::GameObject& projectile, const BulletData& data) {}
 void Subscribe(kx_Gun& gun) {}
 void Unsubscribe(kx_Gun& gun) {}
 void AmmoChanged(const kx_Gun& gun) {}
+void FireTypeShown(const kx_Gun& gun) {}
 void Shake(const kx_Gun& gun, float amount, float duration, float intense, bool aim) {}
 void Notify(const std::string& text) {}
 void LoadoutShown(const kx_GunManager& manager) {}

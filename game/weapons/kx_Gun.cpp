@@ -1,6 +1,7 @@
 #include "game/weapons/kx_Gun.h"
 
 #include "game/core/kx_GameData.h"
+#include "game/core/kx_GameTexts.h"
 #include "game/hud/kx_UCrosshair.h"
 #include "game/weapons/WeaponLinks.h"
 #include "game/weapons/kx_AutoWeaponFire.h"
@@ -83,6 +84,7 @@ void kx_Gun::OnEnable() {
     CanFire = CanAim = true;
     if (inReloadMode && !isReloading) Reload(0.2f);
     if (kx_UCrosshair* cross = kx_UCrosshair::Instance(false)) cross->Change(CrosshairShape(Info.Type));
+    ShowFireType();
     weapons::Subscribe(*this);
 }
 
@@ -284,8 +286,29 @@ void kx_Gun::ChangeFireType() {
         if (GunID >= 0 && GunID < static_cast<int>(data->AllWeapons.size()))
             data->AllWeapons[static_cast<size_t>(GunID)].Type = next;
     }
+    ShowFireType();
     RefreshHud();
     if (m_manager) m_manager->PlaySound(kx_GunManager::kSwitchFireSound);
+}
+
+std::string kx_Gun::FireTypeName(GunType type) {
+    switch (type) {
+        case GunType::Machinegun:
+            return kx_GameTexts::FireTypeAuto;
+        case GunType::Burst:
+            return kx_GameTexts::FireTypeSemi;
+        case GunType::Shotgun:
+        case GunType::Sniper:
+        case GunType::Pistol:
+            return kx_GameTexts::FireTypeSingle;
+        default:
+            return "--";
+    }
+}
+
+void kx_Gun::ShowFireType() {
+    FireTypeText = FireTypeName(Info.Type);
+    weapons::FireTypeShown(*this);
 }
 
 void kx_Gun::RefreshHud() const {

@@ -112,6 +112,8 @@ public:
     // Knife attack; returns the attack's length, which quick actions wait for.
     float Knife_Fire();
     void ChangeFireType();
+    // The HUD's fire-type text for a kind of weapon ("AUTO", "SEMI", "SINGLE" or "--").
+    static std::string FireTypeName(GunType type);
 
     bool m_CanFire() const;
     bool m_CanReload() const;
@@ -156,6 +158,7 @@ private:
     void RefreshHud() const;
     void PlayFireAudio();
     void ReadBody();
+    void ShowFireType();
     void FinishReloadState();
 
     BulletData m_BulletData;

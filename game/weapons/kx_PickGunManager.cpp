@@ -41,9 +41,11 @@ kx_PickGunManager* kx_PickGunManager::Instance() {
 }
 
 void kx_PickGunManager::RegisterRpcs(net::RpcTable& rpcs) {
-    rpcs.Add("TrowGunRPC", &kx_PickGunManager::TrowGunRPC);
-    rpcs.Add("PickUp", &kx_PickGunManager::PickUp);
-    rpcs.Add("PickUpTaken", &kx_PickGunManager::PickUpTaken);
+    // Anyone may drop (the handler checks the thrower is the sender's own body) and ask for a
+    // pick-up; only the master grants one.
+    rpcs.Add("TrowGunRPC", &kx_PickGunManager::TrowGunRPC, net::RpcRule::Anyone);
+    rpcs.Add("PickUp", &kx_PickGunManager::PickUp, net::RpcRule::Anyone);
+    rpcs.Add("PickUpTaken", &kx_PickGunManager::PickUpTaken, net::RpcRule::MasterOnly);
 }
 
 void kx_PickGunManager::TrownGun(int id, eng::Vector3 point, m_Info info, bool AutoDestroy) {
@@ -126,7 +128,7 @@ void kx_PickGunManager::PickUp(std::string name, int id, std::vector<int32_t> in
 void kx_PickGunManager::PickUpTaken(std::string name, int id, std::vector<int32_t> info, int32_t taker,
                                     const net::NetworkMessageInfo& msg) {
     m_Info carried;
-    if (!msg.senderIsMaster || !ReadInfo(info, carried)) {
+    if (!ReadInfo(info, carried)) {
         ++m_refused;
         return;
     }

@@ -244,3 +244,31 @@ TEST_F(Gun, AGrenadeLeavesTheHandAfterItsDelayAndTheNextIsLoaded) {
     EXPECT_EQ(grenade.bulletsLeft, 1);
     EXPECT_EQ(grenade.numberOfClips, 1);
 }
+
+TEST_F(Gun, TheFireTypeKeyCyclesTheAllowedTypesAndTheTextFollows) {
+    kx_Gun& rifle = Holding(kRifle);
+    EXPECT_EQ(rifle.FireTypeText, "AUTO");
+    const struct {
+        bool canSemi, canSingle, canAuto;
+        GunType expected;
+        const char* text;
+    } steps[] = {
+        {true, true, true, GunType::Burst, "SEMI"},
+        {true, true, true, GunType::Pistol, "SINGLE"},
+        {false, true, true, GunType::Machinegun, "AUTO"},
+        {false, true, true, GunType::Pistol, "SINGLE"},  // Burst not allowed: straight to single
+    };
+    for (const auto& s : steps) {
+        rifle.CanSemi = s.canSemi;
+        rifle.CanSingle = s.canSingle;
+        rifle.CanAuto = s.canAuto;
+        script->At(world->Time().frameCount + 1).Tap(eng::KeyCode::B);
+        Step(2);
+        EXPECT_EQ(rifle.Info.Type, s.expected);
+        EXPECT_EQ(rifle.FireTypeText, s.text);
+        // Kept as the game always did: the shared catalogue entry changes too.
+        EXPECT_EQ(kx_GameData::Instance()->AllWeapons[kRifle].Type, s.expected);
+    }
+    EXPECT_EQ(kx_Gun::FireTypeName(GunType::Knife), "--");
+    EXPECT_EQ(kx_Gun::FireTypeName(GunType::Grenade), "--");
+}
