@@ -73,12 +73,6 @@ void kx_UCrosshair::Awake() {
     hitDuration = 1;
 }
 
-void kx_UCrosshair::OnEnable() {
-    // The local player's death ends aiming and crouching (raised by the match through this hook).
-}
-
-void kx_UCrosshair::OnDisable() {}
-
 void kx_UCrosshair::OnLocalDeath() {
     isAim = false;
     isCrouch = false;

@@ -55,8 +55,6 @@ public:
     static kx_UCrosshair* Instance(bool warn = true);
 
     void Awake() override;
-    void OnEnable() override;
-    void OnDisable() override;
     void OnUpdate() override;
 
     bool Block() const { return m_block; }
@@ -68,6 +66,7 @@ public:
     void OnAim(bool aim);
     void OnCrouch(bool crouch);
     void OnHit();
+    // The local player died: aiming and crouching end (the weapons' HUD follows the event).
     void OnLocalDeath();
 
     // Hit markers started, pulses shown (for the report and tests).

@@ -2,6 +2,7 @@
 // What a weapon hands its bullet before every shot (refilled each time).
 #include <string>
 
+#include "game/match/DamageData.h"
 #include "platform/engine/Math.h"
 
 struct BulletData {
@@ -18,6 +19,8 @@ struct BulletData {
     // Set by the shooter's peer: the shooter's nickname (damage "From") and actor number.
     std::string From;
     int Actor = 0;
+    // Player for a player's weapon; a bot's weapon sets Bot and its own name in From.
+    DamageCause Cause = DamageCause::Player;
 };
 
 // What the weapon is doing, streamed to the other peers.

@@ -1,11 +1,21 @@
 #include "game/weapons/WeaponLinks.h"
 
+#include "game/core/kx_GameData.h"
+#include "game/hud/kx_UCrosshair.h"
+#include "game/match/MatchState.h"
+#include "game/match/PlayerProperties.h"
 #include "game/match/PropertiesKeys.h"
+#include "game/match/kx_BodyPart.h"
+#include "game/match/kx_EventHandler.h"
+#include "game/match/kx_GameManager.h"
+#include "game/weapons/kx_BulletTarget.h"
 #include "game/weapons/kx_GunManager.h"
+#include "game/weapons/kx_GunPickUp.h"
+#include "game/weapons/kx_WeaponHUD.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Transform.h"
 #include "platform/engine/World.h"
-#include "platform/engine/WorldLocal.h"
+#include "platform/engine/presentation/Camera.h"
 #include "platform/net/engine/Network.h"
 #include "platform/net/engine/NetworkView.h"
 #include "platform/physics/Collider.h"
@@ -14,10 +24,17 @@
 namespace weapons {
 
 namespace {
-const eng::WorldLocal<eng::Event<const kx_OnPickUpInfo&>> s_pickUpGun;
-
 bool SameBody(const phys::RaycastHit& hit, const eng::Transform& root) {
     return hit.collider && &hit.collider->transform().root() == &root;
+}
+
+template <typename T>
+T* InParents(eng::Transform* t) {
+    for (; t; t = t->parent()) {
+        for (const auto& c : t->gameObject().Components())
+            if (auto* found = dynamic_cast<T*>(c.get())) return found;
+    }
+    return nullptr;
 }
 }  // namespace
 
@@ -41,10 +58,31 @@ void SendWeaponBlocked(const kx_GunManager& manager, bool blocked) {}
 void StampShooter(const eng::Component& shooter, BulletData& data) {
     data.From = net::Network::NickName();
     data.Actor = net::Network::LocalActor();
+    data.Cause = DamageCause::Player;
 }
 
 int LocalBodyViewId() {
-    return 0;
+    return kx_GameManager::Class().m_view;
+}
+
+bool IsLocalBody(const eng::Component& c) {
+    const auto* view = c.transform().root().GetComponent<net::NetworkView>();
+    return !view || view->IsMine();  // a body without a network identity belongs to this peer
+}
+
+eng::Camera* LocalBodyCamera() {
+    kx_GameManager* gm = kx_GameManager::Instance();
+    eng::GameObject* body = gm ? gm->OurPlayer.Get() : nullptr;
+    return body ? body->GetComponentInChildren<eng::Camera>() : nullptr;
+}
+
+bool IsTeamMate(const eng::Transform& root) {
+    const auto* view = root.GetComponent<net::NetworkView>();
+    if (!view || view->IsMine()) return false;
+    const net::Player* owner = view->Owner();
+    const Team mine = PlayerProperties::GetPlayerTeam(net::Network::LocalPlayer());
+    const Team theirs = PlayerProperties::GetPlayerTeam(owner);
+    return (mine == Team::Delta || mine == Team::Recon) && mine == theirs;
 }
 
 bool ViewRay(const eng::Component& shooter, eng::Vector3 origin, eng::Vector3 direction, phys::RaycastHit& hit,
@@ -64,14 +102,6 @@ bool ViewRay(const eng::Component& shooter, eng::Vector3 origin, eng::Vector3 di
     return false;
 }
 
-eng::Camera* LocalBodyCamera() {
-    return nullptr;
-}
-
-bool IsTeamMate(const eng::Transform& root) {
-    return false;
-}
-
 GameMode CurrentMode(const eng::Component& c) {
     if (!net::Network::InRoom() || !net::Network::Room()) return GameMode::FFA;
     std::optional<std::string> name = net::Network::Room()->properties.GetString(PropertiesKeys::GameModeKey);
@@ -87,26 +117,73 @@ bool OneTeamMode(GameMode mode) {
 }
 
 bool MatchWaiting() {
-    return false;
+    const kx_GameManager* gm = kx_GameManager::Instance();
+    return gm && gm->GameMatchState == MatchState::Waiting;
 }
 
-void ApplyHit(const phys::RaycastHit& hit, const BulletData& data, eng::Vector3 from) {}
+void ApplyHit(const phys::RaycastHit& hit, const BulletData& data, eng::Vector3 from) {
+    if (data.isNetwork || !hit.collider) return;
+    bool accepted = false;
+    if (auto* part = hit.collider->GetComponent<kx_BodyPart>()) {
+        accepted = part->GetDamage(data.Damage, data.From, data.Cause, from, data.WeaponID);
+    } else if (auto* target = InParents<kx_BulletTarget>(&hit.collider->transform())) {
+        DamageData d;
+        d.Damage = data.Damage;
+        d.From = data.From;
+        d.Cause = data.Cause;
+        d.Direction = from;
+        d.GunID = data.WeaponID;
+        if (data.Actor > 0) d.Actor = net::PlayerRef{data.Actor};
+        accepted = target->OnBulletHit(d, hit);
+    }
+    if (accepted && data.Cause == DamageCause::Player)
+        if (kx_UCrosshair* cross = kx_UCrosshair::Instance(false)) cross->OnHit();
+}
 
 void SetUpProjectile(eng::GameObject& projectile, const BulletData& data) {}
 
-void Subscribe(kx_Gun& gun) {}
-void Unsubscribe(kx_Gun& gun) {}
-void AmmoChanged(const kx_Gun& gun) {}
-void FireTypeShown(const kx_Gun& gun) {}
-void Shake(const kx_Gun& gun, float amount, float duration, float intense, bool aim) {}
-void Notify(const std::string& text) {}
-void LoadoutShown(const kx_GunManager& manager) {}
-void LoadoutMarked(const kx_GunManager& manager, int slot) {}
-void WeaponChanged(const kx_GunManager& manager, int gunId) {}
-void OfferPickUp(bool offer, int gunId, kx_GunPickUp* pickup, bool equipped) {}
+void Subscribe(kx_Gun& gun) {
+    kx_EventHandler::OnKitAmmo().Subscribe(&gun, [&gun](int bullets, int clips, int projectiles) {
+        gun.OnPickUpAmmo(bullets, clips, projectiles);
+    });
+    kx_EventHandler::OnRoundEnd().Subscribe(&gun, [&gun] { gun.OnRoundEnd(); });
+}
 
-eng::Event<const kx_OnPickUpInfo&>& PickUpGunEvent() {
-    return s_pickUpGun.Get();
+void Unsubscribe(kx_Gun& gun) {
+    kx_EventHandler::OnKitAmmo().UnsubscribeOwner(&gun);
+    kx_EventHandler::OnRoundEnd().UnsubscribeOwner(&gun);
+}
+
+void AmmoChanged(const kx_Gun& gun) {
+    if (kx_WeaponHUD* hud = kx_WeaponHUD::Instance()) hud->ShowAmmo(gun);
+}
+
+void FireTypeShown(const kx_Gun& gun) {
+    if (kx_WeaponHUD* hud = kx_WeaponHUD::Instance()) hud->ShowFireType(gun.FireTypeText);
+}
+
+void Shake(const kx_Gun& gun, float amount, float duration, float intense, bool aim) {
+    kx_EventHandler::PlayerLocalShakeEvent(amount, duration, intense, aim);
+}
+
+void Notify(const std::string& text) {
+    if (kx_WeaponHUD* hud = kx_WeaponHUD::Instance()) hud->Notify(text);
+}
+
+void LoadoutShown(const kx_GunManager& manager) {
+    if (kx_WeaponHUD* hud = kx_WeaponHUD::Instance()) hud->ShowLoadout(manager);
+}
+
+void LoadoutMarked(const kx_GunManager& manager, int slot) {
+    if (kx_WeaponHUD* hud = kx_WeaponHUD::Instance()) hud->MarkSlot(slot);
+}
+
+void WeaponChanged(const kx_GunManager& manager, int gunId) {
+    kx_EventHandler::ChangeWeaponEvent(gunId);
+}
+
+void OfferPickUp(bool offer, int gunId, kx_GunPickUp* pickup, bool equipped) {
+    if (kx_WeaponHUD* hud = kx_WeaponHUD::Instance()) hud->SetPickUp(offer, gunId, pickup, equipped);
 }
 
 }  // namespace weapons

@@ -21,7 +21,6 @@ struct RaycastHit;
 }
 class kx_GunManager;
 class kx_GunPickUp;
-struct kx_OnPickUpInfo;
 
 namespace weapons {
 
@@ -44,6 +43,8 @@ void SendWeaponBlocked(const kx_GunManager& manager, bool blocked);
 void StampShooter(const eng::Component& shooter, BulletData& data);
 // The view id of the local player's body (0 when it has none).
 int LocalBodyViewId();
+// `c` belongs to the local player's own body.
+bool IsLocalBody(const eng::Component& c);
 
 // --- queries
 // The first solid hit along the ray that is not part of `shooter`'s own body.
@@ -75,7 +76,5 @@ void LoadoutShown(const kx_GunManager& manager);
 void LoadoutMarked(const kx_GunManager& manager, int slot);
 void WeaponChanged(const kx_GunManager& manager, int gunId);
 void OfferPickUp(bool offer, int gunId, kx_GunPickUp* pickup, bool equipped);
-// A weapon pick-up granted to the local player (per world).
-eng::Event<const kx_OnPickUpInfo&>& PickUpGunEvent();
 
 }  // namespace weapons

@@ -1,5 +1,6 @@
 #include "game/weapons/kx_AutoWeaponFire.h"
 
+#include "game/match/kx_EventHandler.h"
 #include "game/weapons/WeaponLinks.h"
 #include "platform/core/Mathf.h"
 #include "platform/engine/GameObject.h"
@@ -24,6 +25,22 @@ void kx_AutoWeaponFire::Awake() {
     const kx_GameData* data = kx_GameData::Instance();
     if (!data || !data->AutoWeaponFire) SetEnabled(false);
     if (BarUI) BarUI->SetActive(false);
+}
+
+void kx_AutoWeaponFire::OnEnable() {
+    kx_EventHandler::OnLocalPlayerSpawn().Subscribe(this, [this] { PlayerCamera.Reset(); });
+    kx_EventHandler::OnLocalPlayerDeath().Subscribe(this, [this] {
+        LastOverTime = -1;  // a reset now, whatever the last shot
+        ResetAim();
+        if (BarUI) BarUI->SetActive(false);
+    });
+    kx_EventHandler::OnChangeWeapon().Subscribe(this, [this](int id) { OnChangeWeapon(id); });
+}
+
+void kx_AutoWeaponFire::OnDisable() {
+    kx_EventHandler::OnLocalPlayerSpawn().UnsubscribeOwner(this);
+    kx_EventHandler::OnLocalPlayerDeath().UnsubscribeOwner(this);
+    kx_EventHandler::OnChangeWeapon().UnsubscribeOwner(this);
 }
 
 void kx_AutoWeaponFire::OnChangeWeapon(int gunId) {

@@ -28,6 +28,8 @@ public:
     static kx_AutoWeaponFire* Instance();
 
     void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
     // This frame's verdict: true to fire.
     bool Fire();
     void ResetAim();

@@ -22,6 +22,12 @@ void kx_GunManager::Awake() {
         for (kx_Gun* gun : GetComponentsInChildren<kx_Gun>(true)) AllGuns.emplace_back(gun);
     }
     MakeRecoil();
+    // Held from wake to destruction: a dying body deactivates its children before the death is
+    // announced, and the weapon in hand must still be dropped then.
+    kx_EventHandler::OnLocalPlayerDeath().Subscribe(this, [this] {
+        const kx_GameData* data = kx_GameData::Instance();
+        if (data && data->DropGunOnDeath && weapons::IsLocalBody(*this)) ThrwoCurrent(true);
+    });
 }
 
 void kx_GunManager::MakeRecoil() {
@@ -42,11 +48,15 @@ void kx_GunManager::MakeRecoil() {
 }
 
 void kx_GunManager::OnEnable() {
-    weapons::PickUpGunEvent().Subscribe(this, [this](const kx_OnPickUpInfo& e) { PickUpGun(e); });
+    kx_EventHandler::OnPickUpGun().Subscribe(this, [this](const kx_GunPickUpInfo& e) { PickUpGun(e); });
 }
 
 void kx_GunManager::OnDisable() {
-    weapons::PickUpGunEvent().UnsubscribeOwner(this);
+    kx_EventHandler::OnPickUpGun().UnsubscribeOwner(this);
+}
+
+void kx_GunManager::OnDestroy() {
+    kx_EventHandler::OnLocalPlayerDeath().UnsubscribeOwner(this);
 }
 
 kx_Gun* kx_GunManager::GetGunOnListById(int id) const {
@@ -242,7 +252,7 @@ void kx_GunManager::ThrwoCurrent(bool AutoDestroy) {
     PUM->TrownGun(gun->GunID, point, DropInfo(*gun), AutoDestroy);
 }
 
-void kx_GunManager::PickUpGun(const kx_OnPickUpInfo& e) {
+void kx_GunManager::PickUpGun(const kx_GunPickUpInfo& e) {
     if (!PUM) PUM = eng::Ref<kx_PickGunManager>(kx_PickGunManager::Instance());
     if (!PUM) {
         eng::Debug::LogWarning("Need a 'Pick Up Manager' in scene!");

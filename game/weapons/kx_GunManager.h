@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/core/kx_GameBehaviour.h"
+#include "game/match/kx_EventHandler.h"
 #include "game/weapons/kx_ClassManager.h"
 #include "platform/engine/Ref.h"
 #include "platform/engine/presentation/Clips.h"
@@ -28,13 +29,6 @@ struct m_Info {
     int Bullets = 0;
 };
 
-// The payload of a weapon pick-up for its taker.
-struct kx_OnPickUpInfo {
-    int ID = 0;
-    float Value1 = 0;
-    int Clips = 0;
-    int Bullets = 0;
-};
 
 class kx_GunManager : public kx_GameBehaviour {
 public:
@@ -63,6 +57,7 @@ public:
     void Start() override;
     void OnEnable() override;
     void OnDisable() override;
+    void OnDestroy() override;
     void OnUpdate() override;
 
     // Fills the slots at spawn: the class loadout, or in battle royale only the knife of the
@@ -76,7 +71,7 @@ public:
     void QuickGrenade();
     // Drops the weapon in hand (the body's death); nothing with an empty hand.
     void ThrwoCurrent(bool AutoDestroy);
-    void PickUpGun(const kx_OnPickUpInfo& e);
+    void PickUpGun(const kx_GunPickUpInfo& e);
     void BlockAllWeapons();
     void HeadAnimation(int state, float speed);
     void PlayHeadState(const std::string& state);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "game/core/kx_GameData.h"
+#include "game/match/kx_EventHandler.h"
 #include "game/weapons/WeaponLinks.h"
 #include "game/weapons/kx_GunPickUp.h"
 #include "platform/engine/Debug.h"
@@ -140,7 +141,7 @@ void kx_PickGunManager::PickUpTaken(std::string name, int id, std::vector<int32_
         object->SetActive(false);  // gone for the rest of this frame too
     }
     if (taker == net::Network::LocalActor()) {
-        weapons::PickUpGunEvent().Raise(kx_OnPickUpInfo{id, 0, carried.Clips, carried.Bullets});
+        kx_EventHandler::ePickUpGun(kx_GunPickUpInfo{id, carried.Bullets, carried.Clips, 0});
     }
 }
 

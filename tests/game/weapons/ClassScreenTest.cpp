@@ -152,6 +152,5 @@ TEST_F(ClassScreen, KitAndSave) {
     for (const char* key : {"PrimaryIDAssault", "KnifeIDEnginner", "GrenadeIDSupport ", "SecundaryIDRecon"})
         EXPECT_TRUE(eng::Prefs::HasKey(key)) << key;
     Click("Back");
-    world->Step(1.0 / 60);
     EXPECT_EQ(world->ActiveSceneName(), "MainMenu");
 }
