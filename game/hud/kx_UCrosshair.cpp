@@ -62,12 +62,15 @@ void kx_UCrosshair::Awake() {
         m_restSize = RootContent->sizeDelta;
         m_restPosition = RootContent->anchoredPosition;
         m_restRotation = RootContent->transform().localEulerAngles().z;
-        if (!CrossAlpha) CrossAlpha = eng::Ref<eng::CanvasGroup>(RootContent->GetComponent<eng::CanvasGroup>());
+        if (!CrossAlpha)
+            CrossAlpha = eng::Ref<eng::CanvasGroup>(RootContent->GetComponent<eng::CanvasGroup>());
     }
     if (HitMarkerRoot) {
         m_hitRestSize = HitMarkerRoot->sizeDelta;
-        if (!m_HitAlpha) m_HitAlpha = eng::Ref<eng::CanvasGroup>(HitMarkerRoot->GetComponent<eng::CanvasGroup>());
-        for (eng::Graphic* g : HitMarkerRoot->GetComponentsInChildren<eng::Graphic>(true)) g->color = HitMarkerColor;
+        if (!m_HitAlpha)
+            m_HitAlpha = eng::Ref<eng::CanvasGroup>(HitMarkerRoot->GetComponent<eng::CanvasGroup>());
+        for (eng::Graphic* g : HitMarkerRoot->GetComponentsInChildren<eng::Graphic>(true))
+            g->color = HitMarkerColor;
     }
     if (m_HitAlpha) m_HitAlpha->SetAlpha(0);
     hitDuration = 1;
@@ -116,8 +119,7 @@ void kx_UCrosshair::Reset() {
     const auto& shape = currentCross >= 0 && currentCross < static_cast<int>(Crosshairs.size())
                             ? Crosshairs[static_cast<size_t>(currentCross)]
                             : eng::Ref<kx_UCrosshairInfo>();
-    RootContent->sizeDelta =
-        shape ? Vector2{shape->NormalScaleAmount, shape->NormalScaleAmount} : m_restSize;
+    RootContent->sizeDelta = shape ? Vector2{shape->NormalScaleAmount, shape->NormalScaleAmount} : m_restSize;
     RootContent->anchoredPosition = m_restPosition;
     eng::Vector3 euler = RootContent->transform().localEulerAngles();
     euler.z = m_restRotation;
@@ -131,10 +133,12 @@ void kx_UCrosshair::OnUpdate() {
         const auto& shape = currentCross >= 0 && currentCross < static_cast<int>(Crosshairs.size())
                                 ? Crosshairs[static_cast<size_t>(currentCross)]
                                 : eng::Ref<kx_UCrosshairInfo>();
-        Vector2 target = isAim && shape ? Vector2{shape->OnAimScaleAmount, shape->OnAimScaleAmount} : m_restSize;
+        Vector2 target =
+            isAim && shape ? Vector2{shape->OnAimScaleAmount, shape->OnAimScaleAmount} : m_restSize;
         target = target - CrouchVector();
         RootContent->sizeDelta = Vector2::Lerp(RootContent->sizeDelta, target, udt * ScaleLerp);
-        if (CrossAlpha) CrossAlpha->SetAlpha(core::Mathf::Lerp(CrossAlpha->alpha(), isAim ? 0.0f : 1.0f, dt * 8));
+        if (CrossAlpha)
+            CrossAlpha->SetAlpha(core::Mathf::Lerp(CrossAlpha->alpha(), isAim ? 0.0f : 1.0f, dt * 8));
     }
     if (hitDuration < 1 && HitMarkerRoot) {
         const Vector2 target{IncreaseAmount, IncreaseAmount};

@@ -85,15 +85,16 @@ bool IsTeamMate(const eng::Transform& root) {
     return (mine == Team::Delta || mine == Team::Recon) && mine == theirs;
 }
 
-bool ViewRay(const eng::Component& shooter, eng::Vector3 origin, eng::Vector3 direction, phys::RaycastHit& hit,
-             float maxDistance, int layerMask) {
+bool ViewRay(const eng::Component& shooter, eng::Vector3 origin, eng::Vector3 direction,
+             phys::RaycastHit& hit, float maxDistance, int layerMask) {
     const eng::Transform& root = shooter.transform().root();
-    if (!phys::Physics::Raycast(origin, direction, hit, maxDistance, layerMask, phys::QueryTriggerInteraction::Ignore))
+    if (!phys::Physics::Raycast(origin, direction, hit, maxDistance, layerMask,
+                                phys::QueryTriggerInteraction::Ignore))
         return false;
     if (!SameBody(hit, root)) return true;
     // The shooter's own hit boxes are in the way: take the first hit beyond them.
-    for (const phys::RaycastHit& h :
-         phys::Physics::RaycastAll(origin, direction, maxDistance, layerMask, phys::QueryTriggerInteraction::Ignore)) {
+    for (const phys::RaycastHit& h : phys::Physics::RaycastAll(origin, direction, maxDistance, layerMask,
+                                                               phys::QueryTriggerInteraction::Ignore)) {
         if (!SameBody(h, root)) {
             hit = h;
             return true;
@@ -105,8 +106,8 @@ bool ViewRay(const eng::Component& shooter, eng::Vector3 origin, eng::Vector3 di
 GameMode CurrentMode(const eng::Component& c) {
     if (!net::Network::InRoom() || !net::Network::Room()) return GameMode::FFA;
     std::optional<std::string> name = net::Network::Room()->properties.GetString(PropertiesKeys::GameModeKey);
-    for (GameMode mode : {GameMode::TDM, GameMode::FFA, GameMode::CTF, GameMode::CP, GameMode::GR, GameMode::DM,
-                          GameMode::BR}) {
+    for (GameMode mode : {GameMode::TDM, GameMode::FFA, GameMode::CTF, GameMode::CP, GameMode::GR,
+                          GameMode::DM, GameMode::BR}) {
         if (name && *name == ToString(mode)) return mode;
     }
     return GameMode::FFA;

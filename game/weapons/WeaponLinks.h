@@ -48,8 +48,8 @@ bool IsLocalBody(const eng::Component& c);
 
 // --- queries
 // The first solid hit along the ray that is not part of `shooter`'s own body.
-bool ViewRay(const eng::Component& shooter, eng::Vector3 origin, eng::Vector3 direction, phys::RaycastHit& hit,
-             float maxDistance, int layerMask = ~(1 << 2));
+bool ViewRay(const eng::Component& shooter, eng::Vector3 origin, eng::Vector3 direction,
+             phys::RaycastHit& hit, float maxDistance, int layerMask = ~(1 << 2));
 
 // The camera of the local player's body, when it has one.
 eng::Camera* LocalBodyCamera();

@@ -72,7 +72,8 @@ bool kx_AutoWeaponFire::Fire() {
         return false;
     }
     // In the one-team modes (FFA, GR, BR) everyone is an enemy; elsewhere a team-mate is not.
-    if (!weapons::OneTeamMode(weapons::CurrentMode(*this)) && weapons::IsTeamMate(hit.collider->transform().root()))
+    if (!weapons::OneTeamMode(weapons::CurrentMode(*this)) &&
+        weapons::IsTeamMate(hit.collider->transform().root()))
         return false;
     HitSome = true;
     if (waitTime >= WaitToFireTime) {
@@ -80,7 +81,8 @@ bool kx_AutoWeaponFire::Fire() {
         LastOverTime = eng::Time::time();
         return true;
     }
-    waitTime = core::Mathf::Clamp(waitTime + static_cast<float>(eng::Time::deltaTime()), 0.0f, WaitToFireTime);
+    waitTime =
+        core::Mathf::Clamp(waitTime + static_cast<float>(eng::Time::deltaTime()), 0.0f, WaitToFireTime);
     if (BarUI) BarUI->SetActive(true);
     if (BarImage) BarImage->SetFillAmount(WaitToFireTime > 0 ? waitTime / WaitToFireTime : 1);
     return false;

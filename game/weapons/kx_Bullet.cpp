@@ -85,7 +85,8 @@ void kx_Bullet::Impact(const phys::RaycastHit& hit) {
     if (kx_ObjectPooling* pool = kx_ObjectPooling::Instance()) {
         for (const PoolObject& entry : pool->PoolObjectList) {
             if (entry.Name != kDecalName) continue;
-            pool->Instantiate(kDecalName, hit.point + hit.normal * 0.01f, eng::Quaternion::LookRotation(hit.normal));
+            pool->Instantiate(kDecalName, hit.point + hit.normal * 0.01f,
+                              eng::Quaternion::LookRotation(hit.normal));
             break;
         }
     }

@@ -118,7 +118,8 @@ void kx_ClassCustomize::RedrawClass() {
     if (ClassNameText) ClassNameText->text = core::ToUpper(ToString(m_Class));
     for (int slot = 0; slot < 4; ++slot) RedrawSlot(slot);
     if (KitText)
-        if (kx_ClassManager* classes = kx_ClassManager::Instance()) KitText->text = std::to_string(classes->ClassKit);
+        if (kx_ClassManager* classes = kx_ClassManager::Instance())
+            KitText->text = std::to_string(classes->ClassKit);
 }
 
 void kx_ClassCustomize::RedrawSlot(int slot) {
@@ -170,7 +171,8 @@ void kx_ClassCustomize::ShowList(int slot) {
         eng::GameObject* entry = eng::Instantiate(EntryTemplate, ListRoot.Get());
         if (!entry) return;
         if (auto* ui = entry->GetComponent<kx_ClassInfoUI>())
-            ui->Set(offer[i].ID, slot, static_cast<int>(i), LockText(offer[i].ID), 0.04f * static_cast<float>(i));
+            ui->Set(offer[i].ID, slot, static_cast<int>(i), LockText(offer[i].ID),
+                    0.04f * static_cast<float>(i));
     }
 }
 
@@ -268,7 +270,9 @@ void RegisterClassCustomizeTypes(eng::ComponentRegistry& reg) {
         .Field("AllowKnifes", &ClassAllowedWeaponsType::AllowKnifes)
         .Field("AllowGrenades", &ClassAllowedWeaponsType::AllowGrenades)
         .Field("AllowBurst", &ClassAllowedWeaponsType::AllowBurst);
-    reg.Struct<ClassSlotUI>("ClassSlotUI").Field("Name", &ClassSlotUI::Name).Field("Icon", &ClassSlotUI::Icon);
+    reg.Struct<ClassSlotUI>("ClassSlotUI")
+        .Field("Name", &ClassSlotUI::Name)
+        .Field("Icon", &ClassSlotUI::Icon);
     reg.Component<kx_ClassCustomize>("kx_ClassCustomize")
         .Field("m_Class", &kx_ClassCustomize::m_Class)
         .Field("SceneToReturn", &kx_ClassCustomize::SceneToReturn)
@@ -286,7 +290,8 @@ void RegisterClassCustomizeTypes(eng::ComponentRegistry& reg) {
         .Field("SlotsUI", &kx_ClassCustomize::SlotsUI)
         .Field("ClassNameText", &kx_ClassCustomize::ClassNameText)
         .Field("KitText", &kx_ClassCustomize::KitText);
-    reg.Component<kx_ClassButtonHandler>("kx_ClassButtonHandler").Field("m_Class", &kx_ClassButtonHandler::m_Class);
+    reg.Component<kx_ClassButtonHandler>("kx_ClassButtonHandler")
+        .Field("m_Class", &kx_ClassButtonHandler::m_Class);
     reg.Component<kx_ClassScreenButton>("kx_ClassScreenButton")
         .Field("Action", &kx_ClassScreenButton::Action)
         .Field("Argument", &kx_ClassScreenButton::Argument);

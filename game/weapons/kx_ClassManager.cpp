@@ -27,9 +27,11 @@ struct SlotKeys {
 };
 // Indexed by PlayerClass value, then ClassSlot.
 constexpr std::array<SlotKeys, 4> kKeys = {{
-    {{ClassKey::PrimaryAssault, ClassKey::SecundaryAssault, ClassKey::KnifeAssault, ClassKey::GrenadeAssault}},
+    {{ClassKey::PrimaryAssault, ClassKey::SecundaryAssault, ClassKey::KnifeAssault,
+      ClassKey::GrenadeAssault}},
     {{ClassKey::PrimaryRecon, ClassKey::SecundaryRecon, ClassKey::KnifeRecon, ClassKey::GrenadeRecon}},
-    {{ClassKey::PrimarySupport, ClassKey::SecundarySupport, ClassKey::KnifeSupport, ClassKey::GrenadeSupport}},
+    {{ClassKey::PrimarySupport, ClassKey::SecundarySupport, ClassKey::KnifeSupport,
+      ClassKey::GrenadeSupport}},
     {{ClassKey::PrimaryEnginner, ClassKey::SecundaryEnginner, ClassKey::KnifeEnginner,
       ClassKey::GrenadeEnginner}},
 }};

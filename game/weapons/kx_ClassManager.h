@@ -49,10 +49,12 @@ enum class ClassSlot { Primary = 0, Secondary = 1, Knife = 2, Grenade = 3 };
 class kx_ClassManager {
 public:
     PlayerClass m_Class = PlayerClass::Assault;
-    int DefaulPrimaryAssault = 0, DefaulSecundaryAssault = 1, DefaulKnifeAssault = 2, DefaulGrenadeAssault = 3;
+    int DefaulPrimaryAssault = 0, DefaulSecundaryAssault = 1, DefaulKnifeAssault = 2,
+        DefaulGrenadeAssault = 3;
     int DefaulPrimaryEnginner = 0, DefaulSecundaryEnginner = 1, DefaulKnifeEnginner = 2,
         DefaulGrenadeEnginner = 3;
-    int DefaulPrimarySupport = 0, DefaulSecundarySupport = 1, DefaulKnifeSupport = 2, DefaulGrenadeSupport = 3;
+    int DefaulPrimarySupport = 0, DefaulSecundarySupport = 1, DefaulKnifeSupport = 2,
+        DefaulGrenadeSupport = 3;
     int DefaulPrimaryRecon = 0, DefaulSecundaryRecon = 1, DefaulKnifeRecon = 2, DefaulGrenadeRecon = 3;
     int PrimaryAssault = 0, SecundaryAssault = 0, KnifeAssault = 0, GrenadeAssault = 0;
     int PrimaryEnginner = 0, SecundaryEnginner = 0, KnifeEnginner = 0, GrenadeEnginner = 0;

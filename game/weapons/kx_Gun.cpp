@@ -48,7 +48,8 @@ void kx_Gun::Initialized() {
     if (isInitialized) return;
     isInitialized = true;
     m_manager = eng::Ref<kx_GunManager>(GetComponentInParent<kx_GunManager>());
-    if (!PlayerCamera) PlayerCamera = eng::Ref<eng::Camera>(transform().root().GetComponentInChildren<eng::Camera>(true));
+    if (!PlayerCamera)
+        PlayerCamera = eng::Ref<eng::Camera>(transform().root().GetComponentInChildren<eng::Camera>(true));
     if (!FireSource) {
         auto& source = gameObject().AddComponent<eng::AudioSource>();
         source.playOnAwake = false;
@@ -228,7 +229,8 @@ void kx_Gun::UpdateAim(float dt) {
     transform().SetLocalPosition(CurrentPos);
     if (!BlockAimFoV && PlayerCamera) {
         const float factor = dt * AimSmooth * (useSmooth ? 3.0f : 1.0f);
-        PlayerCamera->fieldOfView = core::Mathf::Lerp(PlayerCamera->fieldOfView, CurrentFog + m_bodyRunFov, factor);
+        PlayerCamera->fieldOfView =
+            core::Mathf::Lerp(PlayerCamera->fieldOfView, CurrentFog + m_bodyRunFov, factor);
     }
 }
 
@@ -322,7 +324,10 @@ void kx_Gun::OnReload() {
 
 void kx_Gun::PlayReloadAudio(int part) {
     if (SoundReloadByAnim || !Source) return;
-    const eng::AudioClip* clip = part == 0 ? &ReloadSound : part == 1 ? &ReloadSound2 : part == 2 ? &ReloadSound3 : nullptr;
+    const eng::AudioClip* clip = part == 0   ? &ReloadSound
+                                 : part == 1 ? &ReloadSound2
+                                 : part == 2 ? &ReloadSound3
+                                             : nullptr;
     if (!clip || clip->empty()) return;
     Source->PlayOneShot(*clip);
 }

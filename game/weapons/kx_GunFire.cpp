@@ -69,7 +69,8 @@ void kx_Gun::DispatchFire(bool autoFire) {
 void kx_Gun::PacedFire(void (kx_Gun::*shot)()) {
     const double now = eng::Time::time();
     const double rate = Info.FireRate;
-    if (nextFireTime < now - rate) nextFireTime = now - eng::Time::deltaTime();  // a rested weapon fires at once
+    if (nextFireTime < now - rate)
+        nextFireTime = now - eng::Time::deltaTime();  // a rested weapon fires at once
     // A long frame catches up on the shots it owes, but only with rounds that are in the magazine.
     while (nextFireTime < now && bulletsLeft > 0) {
         (this->*shot)();
@@ -162,7 +163,8 @@ void kx_Gun::FireOneShot() {
         position = cam.position();
         aimPoint = position + cam.forward() * 100.0f;
         phys::RaycastHit hit;
-        if (weapons::ViewRay(*this, cam.position(), cam.forward(), hit, phys::Physics::kInfinity) && muzzlePoint) {
+        if (weapons::ViewRay(*this, cam.position(), cam.forward(), hit, phys::Physics::kInfinity) &&
+            muzzlePoint) {
             const Vector3 muzzle = muzzlePoint->position();
             if (Vector3::Distance(hit.point, muzzle) > 5.0f) {
                 position = muzzle;
@@ -280,7 +282,8 @@ float kx_Gun::Knife_Fire() {
             weapons::ApplyHit(hit, strike, cam.position());
         }
     }
-    weapons::SendFire(*this, static_cast<int>(GunType::Knife), PlayerCamera ? PlayerCamera->transform().position() : transform().position());
+    weapons::SendFire(*this, static_cast<int>(GunType::Knife),
+                      PlayerCamera ? PlayerCamera->transform().position() : transform().position());
     PlayFireAudio();
     return 0;  // no attack animation on this model
 }
@@ -346,7 +349,8 @@ void kx_Gun::FinishReload() {
 void kx_Gun::OnPickUpAmmo(int bullets, int clips, int projectiles) {
     if (Info.Type == GunType::Knife) return;
     if (AmmoType == AmmunitionType::Clips) {
-        if (numberOfClips < maxNumberOfClips) numberOfClips = std::min(numberOfClips + clips, maxNumberOfClips);
+        if (numberOfClips < maxNumberOfClips)
+            numberOfClips = std::min(numberOfClips + clips, maxNumberOfClips);
     } else if (Info.Type == GunType::Grenade) {
         numberOfClips += projectiles;
         weapons::Notify(core::Format("+{0} {1}", projectiles, Info.Name));

@@ -324,7 +324,8 @@ void kx_GunManager::PlayHeadState(const std::string& state) {
 }
 
 void kx_GunManager::PlaySound(int id) {
-    if (id == kSwitchFireSound && ASource && !SwitchFireAudioClip.empty()) ASource->PlayOneShot(SwitchFireAudioClip);
+    if (id == kSwitchFireSound && ASource && !SwitchFireAudioClip.empty())
+        ASource->PlayOneShot(SwitchFireAudioClip);
 }
 
 void RegisterGunManagerTypes(eng::ComponentRegistry& reg) {

@@ -29,7 +29,6 @@ struct m_Info {
     int Bullets = 0;
 };
 
-
 class kx_GunManager : public kx_GameBehaviour {
 public:
     static constexpr int kPrimarySlot = 0, kSecondarySlot = 1, kGrenadeSlot = 2, kKnifeSlot = 3;

@@ -44,7 +44,8 @@ void kx_GunPickUp::OnTriggerEnter(phys::Collider& other) {
     net::NetworkView* body = LocalBody(other);
     if (!body) return;
     Into = true;
-    if (kx_PickGunManager* pum = kx_PickGunManager::Instance()) pum->LastTrigger = eng::Ref<kx_GunPickUp>(this);
+    if (kx_PickGunManager* pum = kx_PickGunManager::Instance())
+        pum->LastTrigger = eng::Ref<kx_GunPickUp>(this);
     localPlayerIn = eng::Ref<net::NetworkView>(body);
     kx_GunManager* manager = body->GetComponentInChildren<kx_GunManager>(true);
     Equiped = manager && manager->IsEquipped(GunID);
@@ -117,8 +118,8 @@ void kx_CameraRay::OnUpdate() {
     if (frame != 0) return;
     phys::RaycastHit hit;
     kx_GunPickUp* seen = nullptr;
-    if (phys::Physics::Raycast(transform().position(), transform().forward(), hit, DistanceCheck, DetectLayers,
-                               phys::QueryTriggerInteraction::Ignore))
+    if (phys::Physics::Raycast(transform().position(), transform().forward(), hit, DistanceCheck,
+                               DetectLayers, phys::QueryTriggerInteraction::Ignore))
         seen = hit.collider->GetComponentInParent<kx_GunPickUp>();
     if (seen) {
         if (Focused && Focused.Get() != seen) Focused->FocusThis(false);

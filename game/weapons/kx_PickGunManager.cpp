@@ -64,7 +64,8 @@ void kx_PickGunManager::TrownGun(int id, eng::Vector3 point, m_Info info, bool A
 void kx_PickGunManager::TrowGunRPC(int id, core::Vector3 point, std::string suffix, std::vector<int32_t> info,
                                    bool AutoDestroy, const net::NetworkMessageInfo& msg) {
     m_Info carried;
-    if (!ReadInfo(info, carried) || info.size() < 3 || !(std::isfinite(point.x) && std::isfinite(point.y) && std::isfinite(point.z))) {
+    if (!ReadInfo(info, carried) || info.size() < 3 ||
+        !(std::isfinite(point.x) && std::isfinite(point.y) && std::isfinite(point.z))) {
         ++m_refused;
         return;
     }
@@ -72,8 +73,8 @@ void kx_PickGunManager::TrowGunRPC(int id, core::Vector3 point, std::string suff
     net::NetworkView* thrower = net::Network::FindView(info[2]);
     if (!thrower || thrower->OwnerActor() != msg.sender) {
         ++m_refused;
-        eng::Debug::LogWarningFormat("TrowGunRPC from actor {0} names view {1}, which is not its body; dropped",
-                                     msg.sender, info[2]);
+        eng::Debug::LogWarningFormat(
+            "TrowGunRPC from actor {0} names view {1}, which is not its body; dropped", msg.sender, info[2]);
         return;
     }
     const kx_GameData* data = kx_GameData::Instance();
@@ -83,7 +84,8 @@ void kx_PickGunManager::TrowGunRPC(int id, core::Vector3 point, std::string suff
     }
     const kx_GunInfo& gun = data->AllWeapons[static_cast<size_t>(id)];
     if (gun.PickUpTemplate.empty()) {
-        eng::Debug::LogWarningFormat("The weapon {0} has no pick-up template in its catalogue entry", gun.Name);
+        eng::Debug::LogWarningFormat("The weapon {0} has no pick-up template in its catalogue entry",
+                                     gun.Name);
         return;
     }
     eng::GameObject* dropped = eng::Instantiate(gun.PickUpTemplate, point, eng::Quaternion::identity);
@@ -105,7 +107,8 @@ void kx_PickGunManager::TrowGunRPC(int id, core::Vector3 point, std::string suff
 void kx_PickGunManager::SendPickUp(const std::string& name, int id, m_Info info) {
     net::NetworkView* view = ManagerView(*this);
     if (!view) return;
-    view->Rpc("PickUp", net::RpcTarget::MasterClient, name, id, std::vector<int32_t>{info.Clips, info.Bullets});
+    view->Rpc("PickUp", net::RpcTarget::MasterClient, name, id,
+              std::vector<int32_t>{info.Clips, info.Bullets});
 }
 
 void kx_PickGunManager::PickUp(std::string name, int id, std::vector<int32_t> info,
@@ -146,7 +149,8 @@ void kx_PickGunManager::PickUpTaken(std::string name, int id, std::vector<int32_
 }
 
 void RegisterPickUpTypes(eng::ComponentRegistry& reg) {
-    reg.Component<kx_PickGunManager>("kx_PickGunManager").Field("ForceImpulse", &kx_PickGunManager::ForceImpulse);
+    reg.Component<kx_PickGunManager>("kx_PickGunManager")
+        .Field("ForceImpulse", &kx_PickGunManager::ForceImpulse);
     reg.Enum<DetectMode>("DetectMode", {{"Raycast", DetectMode::Raycast}, {"Trigger", DetectMode::Trigger}});
     reg.Struct<m_Info>("m_Info").Field("Clips", &m_Info::Clips).Field("Bullets", &m_Info::Bullets);
     reg.Component<kx_GunPickUp>("kx_GunPickUp")

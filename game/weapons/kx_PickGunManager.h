@@ -27,8 +27,8 @@ public:
     void SendPickUp(const std::string& name, int id, m_Info info);
 
     // Remote calls.
-    void TrowGunRPC(int id, core::Vector3 point, std::string suffix, std::vector<int32_t> info, bool AutoDestroy,
-                    const net::NetworkMessageInfo& msg);
+    void TrowGunRPC(int id, core::Vector3 point, std::string suffix, std::vector<int32_t> info,
+                    bool AutoDestroy, const net::NetworkMessageInfo& msg);
     void PickUp(std::string name, int id, std::vector<int32_t> info, const net::NetworkMessageInfo& msg);
     void PickUpTaken(std::string name, int id, std::vector<int32_t> info, int32_t taker,
                      const net::NetworkMessageInfo& msg);

@@ -88,7 +88,8 @@ void kx_WeaponHUD::MarkSlot(int slot) {
     MarkedSlot = slot;
     for (int i = 0; i < static_cast<int>(SlotTexts.size()); ++i)
         if (SlotTexts[static_cast<size_t>(i)])
-            SlotTexts[static_cast<size_t>(i)]->color = i == slot ? core::Color::white : core::Color(1, 1, 1, 0.5f);
+            SlotTexts[static_cast<size_t>(i)]->color =
+                i == slot ? core::Color::white : core::Color(1, 1, 1, 0.5f);
 }
 
 void kx_WeaponHUD::SetPickUp(bool offer, int gunId, kx_GunPickUp* pickup, bool equipped) {
@@ -102,8 +103,8 @@ void kx_WeaponHUD::SetPickUp(bool offer, int gunId, kx_GunPickUp* pickup, bool e
     Offered = eng::Ref<kx_GunPickUp>(pickup);
     if (PickUpPanel) PickUpPanel->SetActive(true);
     if (PickUpText)
-        PickUpText->text = core::Format(equipped ? kx_GameTexts::PickUpWeaponEquipped : kx_GameTexts::PickUpWeapon,
-                                        WeaponName(gunId));
+        PickUpText->text = core::Format(
+            equipped ? kx_GameTexts::PickUpWeaponEquipped : kx_GameTexts::PickUpWeapon, WeaponName(gunId));
     if (PickUpButton) PickUpButton->SetActive(!equipped);
 }
 

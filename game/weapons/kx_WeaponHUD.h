@@ -24,7 +24,8 @@ public:
     std::vector<eng::Ref<eng::Text>> SlotTexts;  // four: primary, secondary, grenade, knife
     eng::Ref<eng::GameObject> PickUpPanel;
     eng::Ref<eng::Text> PickUpText;
-    eng::Ref<eng::GameObject> PickUpButton;  // the take button (a Button), hidden for a weapon already carried
+    eng::Ref<eng::GameObject>
+        PickUpButton;  // the take button (a Button), hidden for a weapon already carried
     int MarkedSlot = 0;
     eng::Ref<kx_GunPickUp> Offered;
 

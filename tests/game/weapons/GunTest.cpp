@@ -68,7 +68,9 @@ TEST_F(Gun, TwoSecondsOfFireFollowTheFireRate) {
                 script->At(frame).Do([](eng::InputDevice& d) { d.MouseButtonUp(0); });
             }
         }
-        script->At(start + 1 + static_cast<uint64_t>(frames)).Do([](eng::InputDevice& d) { d.MouseButtonUp(0); });
+        script->At(start + 1 + static_cast<uint64_t>(frames)).Do([](eng::InputDevice& d) {
+            d.MouseButtonUp(0);
+        });
         Step(frames, c.dt);
         EXPECT_EQ(gun.ShotsFired(), c.expected);
         EXPECT_EQ(gun.bulletsLeft, 100 - c.expected);
