@@ -1,6 +1,7 @@
 #include "apps/kx/GameContent.h"
 
 #include "game/account/AccountComponents.h"
+#include "game/chat/ChatComponents.h"
 #include "game/core/CoreComponents.h"
 #include "game/hud/HudComponents.h"
 #include "game/levels/kx_LevelManager.h"
@@ -32,6 +33,7 @@ std::shared_ptr<eng::ComponentRegistry> MakeGameRegistry() {
     RegisterHudComponents(*reg);
     RegisterMatchComponents(*reg);
     RegisterWeaponComponents(*reg);
+    RegisterChatComponents(*reg);
     RegisterLobbyComponents(*reg);
     return reg;
 }

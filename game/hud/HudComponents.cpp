@@ -46,6 +46,10 @@ void RegisterHudComponents(eng::ComponentRegistry& reg) {
         .Field("ScoreboardPanel", &kx_UIReferences::ScoreboardPanel)
         .Field("ChangeTeamButton", &kx_UIReferences::ChangeTeamButton)
         .Field("Crosshair", &kx_UIReferences::Crosshair)
+        .Field("ChatInputField", &kx_UIReferences::ChatInputField)
+        .Field("ChatText", &kx_UIReferences::ChatText)
+        .Field("AFKText", &kx_UIReferences::AFKText)
+        .Field("PingUI", &kx_UIReferences::PingUI)
         .Field("SpawnProtectionFormat", &kx_UIReferences::SpawnProtectionFormat)
         .Field("RespawnFormat", &kx_UIReferences::RespawnFormat)
         .Field("KillFeedLines", &kx_UIReferences::KillFeedLines);

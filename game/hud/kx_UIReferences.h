@@ -44,6 +44,10 @@ public:
     eng::Ref<eng::Image> BlackScreen;  // the fade overlay; its colour's alpha is the fade
     eng::Ref<eng::GameObject> TeamButtons, AutoTeamPanel, MenuPanel, ScoreboardPanel, ChangeTeamButton;
     eng::Ref<eng::GameObject> Crosshair;
+    eng::Ref<eng::GameObject> ChatInputField;  // the chat's input, shown while chatting
+    eng::Ref<eng::Text> ChatText;
+    eng::Ref<eng::Text> AFKText;       // the idle countdown
+    eng::Ref<eng::GameObject> PingUI;  // the high-ping warning
 
     // --- formats and state
     std::string SpawnProtectionFormat;  // empty: the language table's text

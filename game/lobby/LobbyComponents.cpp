@@ -1,10 +1,14 @@
 #include "game/lobby/LobbyComponents.h"
 
 #include "game/lobby/SeverRegionCode.h"
+#include "game/lobby/kx_AFK.h"
+#include "game/lobby/kx_KickVotation.h"
+#include "game/lobby/kx_KickVotationUI.h"
 #include "game/lobby/kx_Lobby.h"
 #include "game/lobby/kx_LobbyButton.h"
 #include "game/lobby/kx_LobbyOptions.h"
 #include "game/lobby/kx_NetworkGame.h"
+#include "game/lobby/kx_PingWatchdog.h"
 #include "game/lobby/kx_RoomInfo.h"
 #include "platform/engine/Registry.h"
 #include "platform/engine/Transform.h"
@@ -29,6 +33,23 @@ void RegisterLobbyComponents(eng::ComponentRegistry& reg) {
                                                   {"ru", SeverRegionCode::ru},
                                                   {"rue", SeverRegionCode::rue}});
     reg.Component<kx_NetworkGame>("kx_NetworkGame");
+    reg.Component<kx_AFK>("kx_AFK").Field("AFKTimeLimit", &kx_AFK::AFKTimeLimit);
+    reg.Component<kx_PingWatchdog>("kx_PingWatchdog")
+        .Field("CheckEvery", &kx_PingWatchdog::CheckEvery)
+        .Field("KickAfter", &kx_PingWatchdog::KickAfter);
+    reg.Component<kx_KickVotation>("kx_KickVotation")
+        .Field("YesKey", &kx_KickVotation::YesKey)
+        .Field("NoKey", &kx_KickVotation::NoKey)
+        .Field("UI", &kx_KickVotation::UI);
+    reg.Component<kx_KickVotationUI>("kx_KickVotationUI")
+        .Field("Window", &kx_KickVotationUI::Window)
+        .Field("TitleText", &kx_KickVotationUI::TitleText)
+        .Field("VotingText", &kx_KickVotationUI::VotingText)
+        .Field("YesText", &kx_KickVotationUI::YesText)
+        .Field("NoText", &kx_KickVotationUI::NoText)
+        .Field("VoteConfirmation", &kx_KickVotationUI::VoteConfirmation)
+        .Field("KeyInfoUI", &kx_KickVotationUI::KeyInfoUI)
+        .Field("LocaleTextIDs", &kx_KickVotationUI::LocaleTextIDs);
     reg.Component<kx_LobbyButton>("kx_LobbyButton")
         .Field("Action", &kx_LobbyButton::Action)
         .Field("Argument", &kx_LobbyButton::Argument);

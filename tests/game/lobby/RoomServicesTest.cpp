@@ -1,0 +1,229 @@
+// The room services of the map scene on several peers of one hub: kick voting, chat, and the idle
+// and high-ping watchdogs, in the shipped HUD and services templates.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "apps/kx/GameContent.h"
+#include "game/chat/kx_ChatRoom.h"
+#include "game/core/kx_GameData.h"
+#include "game/core/kx_UpdateManager.h"
+#include "game/hud/kx_UIReferences.h"
+#include "game/lobby/kx_AFK.h"
+#include "game/lobby/kx_KickVotation.h"
+#include "game/lobby/kx_KickVotationUI.h"
+#include "game/lobby/kx_NetworkGame.h"
+#include "game/lobby/kx_PingWatchdog.h"
+#include "game/match/PropertiesKeys.h"
+#include "platform/engine/FunctionSceneSource.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Settings.h"
+#include "platform/engine/Templates.h"
+#include "platform/engine/input/Input.h"
+#include "platform/engine/input/ScriptedInputDriver.h"
+#include "platform/engine/presentation/PresentationSystems.h"
+#include "platform/engine/ui/EventSystem.h"
+#include "platform/engine/ui/Graphic.h"
+#include "platform/engine/ui/InputField.h"
+#include "platform/engine/ui/RichText.h"
+#include "platform/net/engine/Network.h"
+#include "tests/support/NetWorlds.h"
+
+namespace {
+
+// The HUD and the room services of a map, without the map and the match around them.
+class RoomServicesTest : public ::testing::Test {
+protected:
+    static kxtest::NetWorldsOptions Options() {
+        kxtest::NetWorldsOptions o;
+        o.registry = kxapp::MakeGameRegistry();
+        o.contentRoot = KX_SOURCE_DIR "/content";
+        o.setUp = [](eng::World& world) {
+            auto scenes = std::make_shared<eng::FunctionSceneSource>();
+            scenes->Add("Services", [](eng::World& w, std::string& error) {
+                for (const char* name : {"MatchHUD", "MatchServices"})
+                    if (!eng::Instantiate(w, name, std::nullopt, nullptr)) {
+                        error = std::string("the template ") + name + " did not load";
+                        return false;
+                    }
+                eng::World::Current().CreateGameObject("NetworkGame").AddComponent<kx_NetworkGame>();
+                eng::World::Current().CreateGameObject("UpdateManager").AddComponent<kx_UpdateManager>();
+                return true;
+            });
+            world.SetSceneSource(scenes);
+            eng::InstallUi(world);
+            eng::InstallPresentation(world);
+        };
+        return o;
+    }
+
+    // n peers in one room, each on the given team, each in the services scene.
+    void Room(int n, std::vector<std::string> teams = {}, net::Table roomProperties = {}) {
+        for (int i = 0; i < n; ++i) {
+            peers.AddPeer();
+            net::RoomOptions options;
+            options.customProperties = roomProperties;
+            ASSERT_TRUE(i == 0 ? peers.CreateRoom(0, "Room", options) : peers.JoinRoom(i, "Room"));
+            std::string team = i < static_cast<int>(teams.size()) ? teams[i] : "Delta";
+            peers.In(i, [&] {
+                net::Network::SetLocalPlayerProperties({{PropertiesKeys::TeamKey, net::Value(team)}});
+                if (before) before(i);
+                EXPECT_TRUE(peers.World(i).LoadSceneNow("Services"));
+            });
+        }
+        peers.Step(30);
+    }
+
+    template <typename T>
+    T* Find(int i) {
+        return peers.In(i, [] { return eng::World::Current().FindObjectOfType<T>(true); });
+    }
+    int32_t Actor(int i) {
+        return peers.In(i, [] { return net::Network::LocalActor(); });
+    }
+    bool InRoom(int i) {
+        return peers.In(i, [] { return net::Network::InRoom(); });
+    }
+    void Vote(int i, bool yes) {
+        peers.In(i, [&] { Find<kx_KickVotation>(i)->SendVote(yes); });
+    }
+
+    std::function<void(int)> before;
+    kxtest::NetWorlds peers{Options()};
+};
+
+}  // namespace
+
+TEST_F(RoomServicesTest, AYesMajorityKicksTheTargetWhoLeavesAndIsToldWhy) {
+    Room(4);
+    peers.In(0, [&] { Find<kx_KickVotation>(0)->RequestKick(Actor(3)); });
+    peers.Step(10);
+    for (int i = 0; i < 4; ++i) {
+        kx_KickVotation* vote = Find<kx_KickVotation>(i);
+        EXPECT_TRUE(vote->IsOpen) << i;
+        EXPECT_EQ(vote->AllVoters, 3) << i;
+        EXPECT_EQ(vote->isAgainMy, i == 3);
+    }
+    kx_KickVotationUI* panel = Find<kx_KickVotationUI>(1);
+    EXPECT_TRUE(panel->Window->activeSelf());
+    EXPECT_EQ(eng::RichText::Plain(panel->TitleText->text), "VOTE BY: peer0");
+    EXPECT_EQ(eng::RichText::Plain(panel->VotingText->text), "KICK 'peer3'?");
+
+    Vote(1, true);
+    Vote(1, true);  // a repeat counts once
+    peers.Step(10);
+    EXPECT_EQ(Find<kx_KickVotation>(0)->YesCount, 1);
+    EXPECT_TRUE(InRoom(3));
+    Vote(2, true);
+    ASSERT_TRUE(peers.RunUntil([&] { return !InRoom(3); }, 200)) << "two of three is a majority";
+    EXPECT_EQ(peers.In(3, [] { return eng::Prefs::GetInt(kx_NetworkGame::KickKey, 0); }), 1);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(InRoom(i)) << "only the target was told to leave";
+    peers.Step(10);
+    EXPECT_FALSE(Find<kx_KickVotation>(1)->IsOpen);
+    EXPECT_EQ(eng::RichText::Plain(panel->VotingText->text), "peer3 HAS BEEN KICKED!");
+}
+
+TEST_F(RoomServicesTest, TwoYesAndThreeNoEndsAtTheThirdNoAndForgedRemovalsAreIgnored) {
+    Room(6);
+    peers.In(1, [&] { Find<kx_KickVotation>(1)->RequestKick(Actor(5)); });
+    peers.Step(10);
+    Vote(0, true);
+    Vote(1, true);
+    Vote(2, false);
+    Vote(3, false);
+    Vote(5, true);  // the target has no vote
+    peers.Step(10);
+    EXPECT_TRUE(Find<kx_KickVotation>(0)->IsOpen);
+    Vote(4, false);
+    peers.Step(10);
+    for (int i = 0; i < 6; ++i) EXPECT_FALSE(Find<kx_KickVotation>(i)->IsOpen) << i;
+    EXPECT_TRUE(InRoom(5));
+
+    // Anyone can raise the removal event; only the master's is obeyed.
+    peers.In(2, [&] {
+        net::Network::RaiseEvent(kx_NetworkGame::KickEventCode, net::Value(), net::EventReceivers::Others,
+                                 {Actor(4)});
+    });
+    peers.Step(10);
+    EXPECT_TRUE(InRoom(4));
+    EXPECT_EQ(peers.In(4, [] { return eng::Prefs::GetInt(kx_NetworkGame::KickKey, 0); }), 0);
+    // And a vote on oneself or in a small room opens nowhere.
+    peers.In(3, [&] { Find<kx_KickVotation>(3)->RequestKick(Actor(3)); });
+    peers.Step(10);
+    EXPECT_FALSE(Find<kx_KickVotation>(0)->IsOpen);
+}
+
+TEST_F(RoomServicesTest, TeamChatReachesTheTeamOnlyAndTheChatKeepsSevenLines) {
+    Room(3, {"Delta", "Delta", "Recon"});
+    auto send = [&](int i, MessageTarget target, const std::string& text) {
+        peers.In(i, [&] {
+            kx_ChatRoom* chat = Find<kx_ChatRoom>(i);
+            chat->messageTarget = target;
+            chat->SetChat();
+            chat->m_InputField->SetText(text);
+            chat->m_InputField->Submit();
+        });
+        peers.Step(10);
+    };
+    auto delivered = [&](int i) { return peers.Net(i).Stats().callsDelivered; };
+    uint64_t opponentBefore = delivered(2);
+    send(0, MessageTarget::Team, "<b>flank</b> left");
+    auto lines = [&](int i) { return Find<kx_ChatRoom>(i)->messages; };
+    EXPECT_EQ(lines(0).back(), kx_ChatRoom::FormatLine(MessageTarget::Team, "peer0", "<b>flank</b> left"));
+    EXPECT_EQ(lines(1).back(), lines(0).back());
+    EXPECT_EQ(lines(2).size(), 1u) << "only the welcome line: the opponent never got it";
+    EXPECT_EQ(eng::RichText::Plain(lines(1).back()), "[TEAM] [peer0]:<b>flank</b> left");
+    EXPECT_EQ(delivered(2), opponentBefore) << "nor did it cross the wire to them";
+
+    for (int k = 0; k < 7; ++k) send(2, MessageTarget::All, "gg " + std::to_string(k));
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(lines(i).size(), 7u) << i;
+        EXPECT_EQ(lines(i).back(), "[ALL] [peer2]:gg 6");
+        EXPECT_EQ(lines(i).front(), "[ALL] [peer2]:gg 0") << "the welcome and older lines went";
+    }
+    EXPECT_FALSE(peers.In(0, [] { return kx_GameData::Instance()->isChating; }))
+        << "sending closed the input";
+}
+
+TEST_F(RoomServicesTest, AnIdlePlayerSeesTheCountdownAndLeavesWithTheIdleFlag) {
+    before = [](int) { kx_GameData::Instance()->DetectAFK = true; };
+    Room(2);
+    // Peer 1 presses a key now and then; peer 0 does nothing at all.
+    auto script = std::make_unique<eng::ScriptedInputDriver>();
+    for (uint64_t f = 100; f < 6000; f += 600) script->At(f).Tap(eng::KeyCode::W);
+    peers.In(1, [&] { eng::Input::Of(peers.World(1)).SetDriver(std::move(script)); });
+    kx_AFK* afk = Find<kx_AFK>(0);
+    ASSERT_TRUE(afk->isActiveAndEnabled());
+    eng::Text* text = peers.In(0, [] { return kx_UIReferences::Instance()->AFKText.Get(); });
+    ASSERT_TRUE(peers.RunUntil([&] { return text->gameObject().activeSelf(); }, 60 * 64));
+    double shownAt = peers.World(0).Time().time;
+    EXPECT_NEAR(shownAt - afk->lastInput, 50, 0.1);
+    EXPECT_EQ(eng::RichText::Plain(text->text).rfind("You are AFK, you will be kicked in: 9.9", 0), 0u)
+        << text->text;
+    ASSERT_TRUE(peers.RunUntil([&] { return !InRoom(0); }, 11 * 64));
+    EXPECT_NEAR(peers.World(0).Time().time - afk->lastInput, 60, 0.1);
+    EXPECT_TRUE(Find<kx_NetworkGame>(0)->hasAFKKick);
+    EXPECT_TRUE(InRoom(1)) << "a player who presses keys stays";
+    EXPECT_FALSE(Find<kx_NetworkGame>(1)->hasAFKKick);
+}
+
+TEST_F(RoomServicesTest, APingAtTheLimitForElevenSecondsRemovesThePlayerAndADipCancelsIt) {
+    Room(2, {}, {{PropertiesKeys::MaxPing, net::Value(100)}});
+    peers.Link(1).SetLink({0.06, 0.0, 0.0});  // 120 ms round trips
+    kx_PingWatchdog* watchdog = Find<kx_PingWatchdog>(1);
+    EXPECT_EQ(watchdog->MaxRoomPing, 100);
+    // The first check over the limit schedules the removal; a check under it cancels it.
+    ASSERT_TRUE(peers.RunUntil([&] { return watchdog->startKickingByPing; }, 12 * 64));
+    EXPECT_TRUE(peers.In(1, [] { return kx_UIReferences::Instance()->PingUI->activeSelf(); }));
+    peers.Link(1).SetLink({0.01, 0.0, 0.0});
+    ASSERT_TRUE(peers.RunUntil([&] { return !watchdog->startKickingByPing; }, 12 * 64));
+    peers.Step(12 * 64);
+    EXPECT_TRUE(InRoom(1));
+    EXPECT_FALSE(Find<kx_NetworkGame>(1)->hasPingKick);
+
+    peers.Link(1).SetLink({0.06, 0.0, 0.0});
+    ASSERT_TRUE(peers.RunUntil([&] { return watchdog->startKickingByPing; }, 12 * 64));
+    ASSERT_TRUE(peers.RunUntil([&] { return !InRoom(1); }, 12 * 64));
+    EXPECT_TRUE(Find<kx_NetworkGame>(1)->hasPingKick);
+    EXPECT_TRUE(InRoom(0));
+}
