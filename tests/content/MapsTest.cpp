@@ -1,6 +1,7 @@
 // The shipped maps, loaded as the game loads them (build list, full registry): they load, their
 // markers are where the match and the bots look for them, and the navmesh connects them.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -21,6 +22,10 @@
 using eng::Vector3;
 
 namespace {
+
+std::filesystem::path UniqueDir(const std::string& name) {
+    return std::filesystem::temp_directory_path() / ("kx-maps-" + name + "-" + std::to_string(::getpid()));
+}
 
 struct MapCase {
     const char* scene;
@@ -129,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Shipped, MapsTest, ::testing::ValuesIn(kMaps),
 
 // The deck of Harbor is reached on foot by its ramp, and its ladder stands against the deck.
 TEST(HarborTest, TheDeckIsReachedByTheRampAndTheLadderStandsAgainstIt) {
-    auto dataDir = std::filesystem::temp_directory_path() / "kx-maps-harbor-deck";
+    auto dataDir = UniqueDir("harbor-deck");
     eng::WorldOptions options;
     options.name = "harbor";
     options.contentRoot = KX_SOURCE_DIR "/content";

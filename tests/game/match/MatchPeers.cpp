@@ -53,7 +53,7 @@ MatchPeers::MatchPeers(MatchOptions options)
     for (const char* asset : {"GameData", "Localization", "LevelManager"})
         m_host.WriteContent(std::string("assets/") + asset + ".json",
                             ReadShipped(std::string("assets/") + asset + ".json"));
-    for (const char* tmpl : {"MatchHUD", "MatchObjects", "PlayerSelectorOption"})
+    for (const char* tmpl : {"MatchHUD", "MatchObjects", "MatchServices", "PlayerSelectorOption"})
         m_host.WriteContent(std::string("templates/") + tmpl + ".json",
                             ReadShipped(std::string("templates/") + tmpl + ".json"));
     m_host.WriteContent("assets/PlayerSelector.json",
