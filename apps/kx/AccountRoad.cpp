@@ -7,11 +7,11 @@
 
 #include "game/account/LoginUserInfo.h"
 #include "game/account/autopilot/AccountAutopilot.h"
-#include "game/account/kx_ClanInfo.h"
 #include "game/account/kx_DataBase.h"
 #include "game/account/kx_DataBaseUtils.h"
 #include "game/account/kx_LoginPro.h"
 #include "game/account/kx_LoginProDataBase.h"
+#include "game/clans/kx_ClanInfo.h"
 #include "game/levels/kx_LevelManager.h"
 #include "platform/engine/ContentPaths.h"
 #include "platform/engine/World.h"

@@ -7,6 +7,7 @@
 #include "game/levels/kx_LevelManager.h"
 #include "game/lobby/LobbyComponents.h"
 #include "game/match/MatchComponents.h"
+#include "game/shop/ShopComponents.h"
 #include "game/weapons/WeaponComponents.h"
 #include "platform/engine/Registry.h"
 #include "platform/engine/input/RegisterInput.h"
@@ -30,6 +31,7 @@ std::shared_ptr<eng::ComponentRegistry> MakeGameRegistry() {
     eng::RegisterUiComponents(*reg);
     RegisterLevelComponents(*reg);
     RegisterAccountComponents(*reg);
+    RegisterShopComponents(*reg);
     RegisterHudComponents(*reg);
     RegisterMatchComponents(*reg);
     RegisterWeaponComponents(*reg);

@@ -2,14 +2,14 @@
 
 #include "game/account/Googlesignin.h"
 #include "game/account/kx_AccountButton.h"
-#include "game/account/kx_AccountForms.h"
 #include "game/account/kx_BanSystem.h"
+#include "game/account/kx_ChangePassword.h"
 #include "game/account/kx_DataBase.h"
 #include "game/account/kx_LoginPro.h"
 #include "game/account/kx_LoginProDataBase.h"
-#include "game/account/kx_PlayerSelectorData.h"
-#include "game/account/kx_ShopUserData.h"
+#include "game/account/kx_ResetPassword.h"
 #include "game/account/kx_SignIn.h"
+#include "game/account/kx_SignUp.h"
 #include "platform/engine/Registry.h"
 #include "platform/engine/presentation/Animator.h"
 
@@ -46,18 +46,6 @@ void RegisterAccountComponents(eng::ComponentRegistry& reg) {
         .Field("ClanPhp", &S::ClanPhp)
         .Field("ShopPhp", &S::ShopPhp)
         .Field("UserNameFilters", &S::UserNameFilters);
-
-    reg.Asset<kx_ShopData>("ShopData").Field("ShowFreeItems", &kx_ShopData::ShowFreeItems);
-    reg.Struct<kx_PlayerSelectorInfo>("kx_PlayerSelectorInfo")
-        .Field("Name", &kx_PlayerSelectorInfo::Name)
-        .Field("Price", &kx_PlayerSelectorInfo::Price)
-        .Field("Preview", &kx_PlayerSelectorInfo::Preview)
-        .Field("Template", &kx_PlayerSelectorInfo::Template);
-    reg.Asset<kx_PlayerSelectorData>("PlayerSelector")
-        .Field("AllPlayers", &kx_PlayerSelectorData::AllPlayers)
-        .Field("DeltaPlayers", &kx_PlayerSelectorData::DeltaPlayers)
-        .Field("ReconPlayers", &kx_PlayerSelectorData::ReconPlayers)
-        .Field("FFAPlayers", &kx_PlayerSelectorData::FFAPlayers);
 
     reg.Component<kx_DataBase>("kx_DataBase");
     reg.Component<kx_LoginPro>("kx_LoginPro")

@@ -1,9 +1,9 @@
 #include "game/account/SignInReply.h"
 
 #include "game/account/LoginUserInfo.h"
-#include "game/account/kx_ClanInfo.h"
 #include "game/account/kx_DataBaseUtils.h"
-#include "game/account/kx_ShopUserData.h"
+#include "game/clans/kx_ClanInfo.h"
+#include "game/shop/kx_ShopUserData.h"
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
 

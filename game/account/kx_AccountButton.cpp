@@ -3,9 +3,11 @@
 #include <functional>
 #include <utility>
 
-#include "game/account/kx_AccountForms.h"
+#include "game/account/kx_ChangePassword.h"
 #include "game/account/kx_LoginPro.h"
+#include "game/account/kx_ResetPassword.h"
 #include "game/account/kx_SignIn.h"
+#include "game/account/kx_SignUp.h"
 #include "platform/core/Log.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/World.h"

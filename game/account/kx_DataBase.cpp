@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "game/account/LoginUserInfo.h"
-#include "game/account/kx_ClanInfo.h"
 #include "game/account/kx_DataBaseUtils.h"
 #include "game/account/kx_LoginProDataBase.h"
+#include "game/clans/kx_ClanInfo.h"
 #include "game/core/kx_GameData.h"
 #include "game/levels/kx_LevelManager.h"
 #include "platform/core/Format.h"
@@ -22,20 +22,6 @@ const eng::SceneInstance<kx_DataBase> s_instance;
 const eng::WorldLocal<eng::Event<LoginUserInfo&>> s_onUpdateData;
 
 constexpr const char* kBanSchedule = "BanComprobation";
-
-// Full check: a network failure or an HTTP error status fails the request. Network check: only a
-// network failure does; an error status's body is tested for the token like any reply.
-bool TransportFailed(const http::Reply& reply, bool full, std::string_view prefix = {}) {
-    if (reply.networkError || (full && reply.httpError)) {
-        core::LogError(std::string(prefix) + reply.error);
-        return true;
-    }
-    return false;
-}
-
-bool Contains(const std::string& body, std::string_view token) {
-    return body.find(token) != std::string::npos;
-}
 
 }  // namespace
 
@@ -140,8 +126,8 @@ eng::Task kx_DataBase::PlayTimeTask(int seconds) {
     auto request = http::Post(Data->GetUrl(URLType::DataBase), AddSession(form));
     co_await http::Await(request);
     const http::Reply& reply = request->GetReply();
-    if (!TransportFailed(reply, true)) {
-        if (Contains(reply.body, "successpt") && LocalUser) {
+    if (!kx_DataBaseUtils::TransportFailed(reply, true)) {
+        if (kx_DataBaseUtils::Contains(reply.body, "successpt") && LocalUser) {
             LocalUser->PlayTime += seconds;
             core::LogMessage(core::Format("Save Time: {0} Total Play Time: {1}", seconds,
                                           kx_DataBaseUtils::TimeFormat(LocalUser->PlayTime)));
@@ -179,8 +165,8 @@ eng::Task kx_DataBase::SaveDataTask() {
     auto request = http::Post(Data->GetUrl(URLType::DataBase), AddSession(form));
     co_await http::Await(request);
     const http::Reply& reply = request->GetReply();
-    if (!TransportFailed(reply, true)) {
-        if (Contains(reply.body, "success") && LocalUser) {
+    if (!kx_DataBaseUtils::TransportFailed(reply, true)) {
+        if (kx_DataBaseUtils::Contains(reply.body, "success") && LocalUser) {
             core::LogMessage("<color=green>User data save!</color>");
             if (kx_LevelManager* levels = kx_LevelManager::Instance()) levels->Check(LocalUser->Score);
             FireUpdateData();
@@ -226,8 +212,8 @@ eng::Task kx_DataBase::CoinTask(int newBalance) {
     auto request = http::Post(Data->GetUrl(URLType::DataBase), AddSession(form));
     co_await http::Await(request);
     const http::Reply& reply = request->GetReply();
-    if (TransportFailed(reply, false)) co_return;
-    if (Contains(reply.body, "save") && LocalUser) {
+    if (kx_DataBaseUtils::TransportFailed(reply, false)) co_return;
+    if (kx_DataBaseUtils::Contains(reply.body, "save") && LocalUser) {
         LocalUser->Coins = newBalance;
         core::LogMessage("Player coins store successfully!");
         FireUpdateData();
@@ -252,8 +238,9 @@ eng::Task kx_DataBase::ClanScoreTask(int newScore) {
     auto request = http::Post(Data->GetUrl(URLType::Clans), AddSession(form));
     co_await http::Await(request);
     const http::Reply& reply = request->GetReply();
-    if (TransportFailed(reply, false)) co_return;
-    core::LogMessage(Contains(reply.body, "done") ? std::string("Clan Score update") : reply.body);
+    if (kx_DataBaseUtils::TransportFailed(reply, false)) co_return;
+    core::LogMessage(kx_DataBaseUtils::Contains(reply.body, "done") ? std::string("Clan Score update")
+                                                                    : reply.body);
 }
 
 // --- bans
@@ -269,12 +256,12 @@ eng::Task kx_DataBase::BanCheckTask() {
     auto request = http::Post(Data->GetUrl(URLType::BanList), AddSession(form));
     co_await http::Await(request);
     const http::Reply& reply = request->GetReply();
-    if (TransportFailed(reply, true)) {
+    if (kx_DataBaseUtils::TransportFailed(reply, true)) {
         // No further periodic checks until the next sign-in.
         CancelInvoke(kBanSchedule);
         co_return;
     }
-    if (Contains(reply.body, "yes")) {
+    if (kx_DataBaseUtils::Contains(reply.body, "yes")) {
         core::LogMessage("You're banned");
         kx_DataBaseUtils::LoadLevel(0);
     }
@@ -296,8 +283,8 @@ eng::Task kx_DataBase::BanTask(std::string reason) {
     auto request = http::Post(Data->GetUrl(URLType::Ban), AddSession(form));
     co_await http::Await(request);
     const http::Reply& reply = request->GetReply();
-    if (!TransportFailed(reply, true)) {
-        if (Contains(reply.body, "success")) {
+    if (!kx_DataBaseUtils::TransportFailed(reply, true)) {
+        if (kx_DataBaseUtils::Contains(reply.body, "success")) {
             core::LogMessage("Banned");
             FireUpdateData();
         } else {

@@ -9,6 +9,7 @@
 #include "platform/core/Random.h"
 #include "platform/engine/World.h"
 #include "platform/http/Md5.h"
+#include "platform/http/Request.h"
 
 namespace {
 
@@ -147,4 +148,16 @@ void kx_DataBaseUtils::LoadLevel(const std::string& scene) {
 
 void kx_DataBaseUtils::LoadLevel(int sceneIndex) {
     eng::World::Current().LoadScene(sceneIndex);
+}
+
+bool kx_DataBaseUtils::Contains(std::string_view body, std::string_view token) {
+    return body.find(token) != std::string_view::npos;
+}
+
+bool kx_DataBaseUtils::TransportFailed(const http::Reply& reply, bool full, std::string_view prefix) {
+    if (reply.networkError || (full && reply.httpError)) {
+        core::LogError(std::string(prefix) + reply.error);
+        return true;
+    }
+    return false;
 }

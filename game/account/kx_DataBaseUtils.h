@@ -9,6 +9,9 @@
 namespace core {
 class Random;
 }
+namespace http {
+struct Reply;
+}
 
 class kx_DataBaseUtils {
 public:
@@ -33,6 +36,13 @@ public:
 
     // "{0:D2}h:{1:D2}m": hours within the day (whole days dropped) and minutes.
     static std::string TimeFormat(int seconds);
+
+    // Replies are tested for a token: true when the body contains it (case-sensitive).
+    static bool Contains(std::string_view body, std::string_view token);
+    // The transport test of a reply. Full: a network failure or an HTTP error status fails the
+    // request; otherwise only a network failure does (the body of an error status is tested like
+    // any reply). A failure writes prefix and the error text as an error line.
+    static bool TransportFailed(const http::Reply& reply, bool full, std::string_view prefix = {});
 
     // True when haystack contains any needle (case-sensitive).
     static bool ContainsAny(std::string_view haystack, const std::vector<std::string>& needles);

@@ -5,11 +5,11 @@
 #include "game/account/PlatformSignIn.h"
 #include "game/account/SignInReply.h"
 #include "game/account/kx_BanSystem.h"
-#include "game/account/kx_ClanInfo.h"
 #include "game/account/kx_DataBase.h"
 #include "game/account/kx_DataBaseUtils.h"
 #include "game/account/kx_LoginProDataBase.h"
 #include "game/account/kx_SignIn.h"
+#include "game/clans/kx_ClanInfo.h"
 #include "game/core/kx_GameData.h"
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
@@ -23,17 +23,6 @@
 namespace {
 
 const eng::SceneInstance<kx_LoginPro> s_instance;
-
-bool Contains(const std::string& body, std::string_view token) {
-    return body.find(token) != std::string::npos;
-}
-
-// Full transport check: a network failure or an HTTP error status fails the request.
-bool Failed(const http::Reply& reply, std::string_view prefix) {
-    if (!reply.Failed()) return false;
-    core::LogError(std::string(prefix) + reply.error);
-    return true;
-}
 
 }  // namespace
 
@@ -125,7 +114,7 @@ eng::Task kx_LoginPro::StartUp() {
     if (!data) co_return;
     auto request = http::Get(data->GetUrl(URLType::Init));
     co_await http::Await(request);
-    if (Failed(request->GetReply(), "")) {
+    if (kx_DataBaseUtils::TransportFailed(request->GetReply(), true)) {
         Transition(LoginScreenState::Idle);
         co_return;
     }
@@ -194,7 +183,7 @@ eng::Task kx_LoginPro::LoginProcess(std::string user, std::string pass, bool fro
     auto request = http::Post(data->GetUrl(URLType::Login), form);
     co_await http::Await(request);
     const http::Reply& reply = request->GetReply();
-    if (Failed(reply, "Error: ")) {
+    if (kx_DataBaseUtils::TransportFailed(reply, true, "Error: ")) {
         SetRequesting(false);
         co_return;
     }

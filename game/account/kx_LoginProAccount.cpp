@@ -14,16 +14,6 @@
 
 namespace {
 
-bool Contains(const std::string& body, std::string_view token) {
-    return body.find(token) != std::string::npos;
-}
-
-bool Failed(const http::Reply& reply, std::string_view prefix) {
-    if (!reply.Failed()) return false;
-    core::LogError(std::string(prefix) + reply.error);
-    return true;
-}
-
 // A refusal that names the key ("Wrong reset key.", "... expired reset key ...").
 bool MentionsKey(const std::string& body) {
     std::string lower;
@@ -66,8 +56,8 @@ eng::Task kx_LoginPro::RegisterProcess(std::string user, std::string nick, std::
     co_await http::Await(request);
     accountui::SetActive(LoadingUI, false);
     const http::Reply& reply = request->GetReply();
-    if (!Failed(reply, "Error:")) {
-        if (Contains(reply.body, "success")) {
+    if (!kx_DataBaseUtils::TransportFailed(reply, true, "Error:")) {
+        if (kx_DataBaseUtils::Contains(reply.body, "success")) {
             ChangePanel(4);
             SetRequesting(false);
             // The platform identity signs in again the same way at once.
@@ -104,8 +94,8 @@ eng::Task kx_LoginPro::ChangePasswordRequest(std::string pass, std::string newpa
     auto request = http::Post(data->GetUrl(URLType::ChangePassword), form);
     co_await http::Await(request);
     const http::Reply& reply = request->GetReply();
-    if (!Failed(reply, "Error: ")) {
-        if (Contains(reply.body, "success")) {
+    if (!kx_DataBaseUtils::TransportFailed(reply, true, "Error: ")) {
+        if (kx_DataBaseUtils::Contains(reply.body, "success")) {
             SetLogText("your password has been changed successfully.");
             if (kx_DataBase* db = DataBase.Get()) db->CacheAccessToken = newpass;
             ChangePanel(3);
@@ -134,8 +124,8 @@ eng::Task kx_LoginPro::PasswordRequest(std::string user, std::string email) {
     auto request = http::Post(data->GetUrl(URLType::ResetPassword), form);
     co_await http::Await(request);
     const http::Reply& reply = request->GetReply();
-    if (!Failed(reply, "Error: ")) {
-        if (Contains(reply.body, "success")) {
+    if (!kx_DataBaseUtils::TransportFailed(reply, true, "Error: ")) {
+        if (kx_DataBaseUtils::Contains(reply.body, "success")) {
             SetLogText("An email with your reset key has ben send to your email-address");
             ChangePanel(7);
         } else {
@@ -164,8 +154,8 @@ eng::Task kx_LoginPro::ResetPasswordCall(std::string user, std::string pass, std
     auto request = http::Post(data->GetUrl(URLType::ResetPassword), form);
     co_await http::Await(request);
     const http::Reply& reply = request->GetReply();
-    if (!Failed(reply, "Error: ")) {
-        if (Contains(reply.body, "success")) {
+    if (!kx_DataBaseUtils::TransportFailed(reply, true, "Error: ")) {
+        if (kx_DataBaseUtils::Contains(reply.body, "success")) {
             SetLogText("your password has been reset successfully,you can sign in now.");
             ChangePanel(0);
         } else {

@@ -1,9 +1,9 @@
 #include "game/account/kx_SignIn.h"
 
 #include "game/account/LoginUserInfo.h"
-#include "game/account/kx_ClanInfo.h"
 #include "game/account/kx_DataBaseUtils.h"
 #include "game/account/kx_LoginPro.h"
+#include "game/clans/kx_ClanInfo.h"
 #include "platform/core/Log.h"
 #include "platform/engine/Credentials.h"
 #include "platform/engine/Settings.h"

@@ -4,9 +4,9 @@
 
 #include "game/account/LoginUserInfo.h"
 #include "game/account/kx_DataBase.h"
-#include "game/account/kx_ShopUserData.h"
 #include "game/match/kx_GameManager.h"
 #include "game/match/kx_RoomMenu.h"
+#include "game/shop/kx_ShopUserData.h"
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
 #include "platform/engine/GameObject.h"

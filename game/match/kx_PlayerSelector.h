@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
-#include "game/account/kx_PlayerSelectorData.h"
 #include "game/core/kx_GameBehaviour.h"
+#include "game/shop/kx_PlayerSelectorData.h"
 #include "platform/engine/Ref.h"
 #include "platform/engine/Registry.h"
 #include "platform/engine/Task.h"

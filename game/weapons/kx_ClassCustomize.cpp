@@ -5,10 +5,10 @@
 
 #include "game/account/LoginUserInfo.h"
 #include "game/account/kx_DataBase.h"
-#include "game/account/kx_ShopUserData.h"
 #include "game/core/kx_UtilityHelper.h"
 #include "game/levels/kx_LevelManager.h"
 #include "game/match/PlayerProperties.h"
+#include "game/shop/kx_ShopUserData.h"
 #include "game/weapons/kx_ClassManager.h"
 #include "platform/core/TextCase.h"
 #include "platform/engine/Debug.h"

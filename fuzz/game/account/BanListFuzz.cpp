@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "fuzz/game/account/FuzzLog.h"
+#include "fuzz/support/FuzzLog.h"
 #include "game/account/kx_BanSystem.h"
 
 // Every entry comes from one non-empty line without the list marker, and no field holds a

@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "fuzz/game/account/FuzzLog.h"
+#include "fuzz/support/FuzzLog.h"
 #include "game/account/LoginErrorCode.h"
 #include "game/account/kx_DataBaseUtils.h"
 

@@ -2,11 +2,11 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "fuzz/game/account/FuzzLog.h"
+#include "fuzz/support/FuzzLog.h"
 #include "game/account/LoginUserInfo.h"
 #include "game/account/SignInReply.h"
-#include "game/account/kx_ClanInfo.h"
-#include "game/account/kx_ShopUserData.h"
+#include "game/clans/kx_ClanInfo.h"
+#include "game/shop/kx_ShopUserData.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DiscardLogSink sink;

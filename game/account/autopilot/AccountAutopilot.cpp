@@ -1,9 +1,11 @@
 #include "game/account/autopilot/AccountAutopilot.h"
 
 #include "game/account/kx_AccountButton.h"
-#include "game/account/kx_AccountForms.h"
+#include "game/account/kx_ChangePassword.h"
 #include "game/account/kx_LoginPro.h"
+#include "game/account/kx_ResetPassword.h"
 #include "game/account/kx_SignIn.h"
+#include "game/account/kx_SignUp.h"
 #include "platform/engine/World.h"
 #include "platform/engine/ui/InputField.h"
 #include "platform/engine/ui/RectTransform.h"

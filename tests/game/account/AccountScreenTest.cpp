@@ -8,11 +8,13 @@
 #include <thread>
 
 #include "game/account/PlatformSignIn.h"
-#include "game/account/kx_AccountForms.h"
 #include "game/account/kx_BanSystem.h"
+#include "game/account/kx_ChangePassword.h"
 #include "game/account/kx_DataBase.h"
 #include "game/account/kx_LoginPro.h"
+#include "game/account/kx_ResetPassword.h"
 #include "game/account/kx_SignIn.h"
+#include "game/account/kx_SignUp.h"
 #include "platform/engine/Credentials.h"
 #include "platform/engine/Settings.h"
 #include "tests/game/account/AccountWorld.h"

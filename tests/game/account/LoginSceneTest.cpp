@@ -15,13 +15,8 @@
 #include "game/account/kx_DataBase.h"
 #include "game/account/kx_LoginPro.h"
 #include "game/account/kx_LoginProDataBase.h"
-#include "game/account/kx_PlayerSelectorData.h"
-#include "game/account/kx_ShopItemData.h"
-#include "game/account/kx_ShopUserData.h"
 #include "game/account/kx_SignIn.h"
-#include "game/core/CoreComponents.h"
 #include "game/core/kx_GameData.h"
-#include "game/levels/kx_LevelManager.h"
 #include "platform/engine/ContentPaths.h"
 #include "platform/engine/Credentials.h"
 #include "platform/engine/Registry.h"
@@ -30,7 +25,6 @@
 #include "platform/engine/Settings.h"
 #include "platform/engine/input/Input.h"
 #include "platform/engine/ui/InputField.h"
-#include "platform/engine/ui/RegisterUi.h"
 #include "platform/engine/ui/Selectable.h"
 #include "servers/backend/Config.h"
 #include "servers/backend/Server.h"
@@ -130,39 +124,6 @@ TEST_F(LoginScene, GuestRoadOpensTheLobbyWithoutAnAccount) {
     ASSERT_TRUE(run.reachedLobby) << run.stuck;
     EXPECT_TRUE(run.guest);
     EXPECT_TRUE(run.user.LoginName.empty());
-}
-
-// The shop sells the weapons and the characters at the prices the backend charges.
-TEST_F(LoginScene, ShippedCatalogueAgreesWithTheBackendPriceList) {
-    eng::WorldOptions options;
-    options.consoleLevel = core::LogLevel::Error;
-    options.contentRoot = KX_SOURCE_DIR "/content";
-    options.registry = FullRegistry();
-    eng::World world(options);
-    eng::WorldScope scope(world);
-    ASSERT_NE(kx_LoginProDataBase::Instance(), nullptr);
-    ASSERT_NE(kx_ShopData::Instance(), nullptr);
-    ASSERT_NE(kx_LevelManager::Instance(), nullptr);
-    const auto& levels = kx_LevelManager::Instance()->Levels;
-    ASSERT_GE(levels.size(), 2u);
-    for (size_t i = 1; i < levels.size(); ++i) EXPECT_GT(levels[i].ScoreNeeded, levels[i - 1].ScoreNeeded);
-    EXPECT_EQ(kx_LoginProDataBase::Instance()->UserNameFilters.size(), 18u);
-
-    const kx_PlayerSelectorData* players = kx_PlayerSelectorData::Instance();
-    ASSERT_NE(players, nullptr);
-    ASSERT_GE(players->AllPlayers.size(), 4u);
-    bool anyFree = false;
-    for (const auto& p : players->AllPlayers) anyFree |= p.Price <= 0;
-    EXPECT_TRUE(anyFree);
-
-    const backend::PriceList& prices = fixture.GetServer().ResolvedConfig().prices;
-    const auto catalogue = kx_ShopData::Catalogue();
-    ASSERT_EQ(catalogue.size(), kx_GameData::Instance()->AllWeapons.size() + players->AllPlayers.size());
-    for (const kx_ShopItemData& item : catalogue) {
-        const auto price = prices.Price(static_cast<int>(item.Type), item.ID);
-        ASSERT_TRUE(price.has_value()) << item.Name;
-        EXPECT_EQ(std::max<int64_t>(*price, 0), std::max(item.Price, 0)) << item.Name;
-    }
 }
 
 // With the remember toggle off, signing in forgets both the name and the password.

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "game/account/kx_ClanInfo.h"
+#include "game/clans/kx_ClanInfo.h"
 #include "platform/core/Log.h"
 #include "platform/http/Form.h"
 

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "game/account/kx_ShopItemData.h"
-#include "game/account/kx_ShopUserData.h"
+#include "game/shop/kx_ShopData.h"
+#include "game/shop/kx_ShopItemData.h"
+#include "game/shop/kx_ShopUserData.h"
 #include "platform/core/Log.h"
 
 TEST(ShopUserData, OwnedItemsDecode) {

@@ -1,4 +1,4 @@
-#include "game/account/kx_ClanInfo.h"
+#include "game/clans/kx_ClanInfo.h"
 
 #include <algorithm>
 #include <cctype>

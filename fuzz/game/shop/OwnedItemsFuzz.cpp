@@ -2,8 +2,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "fuzz/game/account/FuzzLog.h"
-#include "game/account/kx_ShopUserData.h"
+#include "fuzz/support/FuzzLog.h"
+#include "game/shop/kx_ShopData.h"
+#include "game/shop/kx_ShopUserData.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DiscardLogSink sink;

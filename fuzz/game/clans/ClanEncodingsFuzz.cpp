@@ -2,8 +2,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "fuzz/game/account/FuzzLog.h"
-#include "game/account/kx_ClanInfo.h"
+#include "fuzz/support/FuzzLog.h"
+#include "game/clans/kx_ClanInfo.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
-#include "game/account/kx_AccountForms.h"
+#include "game/account/kx_SignUp.h"
 
 #include <regex>
 
+#include "game/account/LoginForm.h"
 #include "game/account/kx_LoginPro.h"
 #include "game/account/kx_LoginProDataBase.h"
 #include "platform/core/Format.h"
@@ -29,19 +30,7 @@ const std::regex& EmailPattern() {
     return pattern;
 }
 
-kx_LoginPro* FindLogin(eng::Ref<kx_LoginPro>& login) {
-    if (!login) login = eng::Ref<kx_LoginPro>(kx_LoginPro::Instance());
-    return login.Get();
-}
-
-void Show(kx_LoginPro* login, const std::string& text, bool log = false, const std::string& logLine = {}) {
-    if (log) core::LogMessage(logLine.empty() ? text : logLine);
-    if (login) login->SetLogText(text);
-}
-
 }  // namespace
-
-// --- registration
 
 std::string kx_SignUp::CleanLoginName(const std::string& text) {
     std::string out;
@@ -62,7 +51,7 @@ bool kx_SignUp::IsValidEmail(const std::string& text) {
 }
 
 void kx_SignUp::Awake() {
-    FindLogin(Login);
+    loginform::Find(Login);
     accountui::SetCharacterLimit(UserNameInput, MaxNameLenght);
     const kx_LoginProDataBase* data = kx_LoginProDataBase::Instance();
     if (data && !data->RequiredEmailVerification && EmailInput) {
@@ -102,7 +91,7 @@ std::string kx_SignUp::Validate(const std::string& login, const std::string& nic
 }
 
 void kx_SignUp::SignUp() {
-    kx_LoginPro* login = FindLogin(Login);
+    kx_LoginPro* login = loginform::Find(Login);
     const std::string name = accountui::GetInput(UserNameInput);
     const std::string nick = accountui::GetInput(NickNameInput);
     const std::string email = accountui::GetInput(EmailInput);
@@ -112,77 +101,9 @@ void kx_SignUp::SignUp() {
     if (!problem.empty()) {
         // The empty-field messages also go to the log (the nick one with its own spelling).
         const bool emptyField = problem.find("is empty") != std::string::npos;
-        Show(login, problem, emptyField,
-             problem == "Nick name is empty" ? "Nick Name is empty" : std::string());
+        loginform::Show(login, problem, emptyField,
+                        problem == "Nick name is empty" ? "Nick Name is empty" : std::string());
         return;
     }
     if (login) login->SinUp(name, nick, pass, email);
-}
-
-// --- password change
-
-void kx_ChangePassword::Awake() {
-    FindLogin(Login);
-}
-
-void kx_ChangePassword::Open() {
-    if (kx_LoginPro* login = FindLogin(Login)) login->ChangePanel(5);
-}
-
-std::string kx_ChangePassword::Validate(const std::string& current, const std::string& next,
-                                        const std::string& repeat) {
-    if (current.empty()) return "Password is empty";
-    if (next.empty()) return "New Password is empty";
-    if (repeat.empty()) return "Confirm password is empty";
-    if (repeat != next) return "New Passwords do not match.";
-    if (next == current) return "New password can't be the same as the current.";
-    return {};
-}
-
-void kx_ChangePassword::ResetPassword() {
-    kx_LoginPro* login = FindLogin(Login);
-    const std::string current = accountui::GetInput(CurrentPassInput);
-    const std::string next = accountui::GetInput(NewPassInput);
-    const std::string problem = Validate(current, next, accountui::GetInput(ReNewPassInput));
-    if (!problem.empty()) {
-        Show(login, problem, problem.find("empty") != std::string::npos);
-        return;
-    }
-    if (login) login->ChangePassword(current, next);
-}
-
-// --- password reset
-
-void kx_ResetPassword::Awake() {
-    FindLogin(Login);
-}
-
-void kx_ResetPassword::SendEmail() {
-    kx_LoginPro* login = FindLogin(Login);
-    const std::string email = accountui::GetInput(EmailInput);
-    user = accountui::GetInput(UsernameInput);
-    if (email.empty()) return Show(login, "Email can't be empty.", true);
-    if (user.empty()) return Show(login, "Username can't be empty.", true);
-    if (login) login->RequestNewPassword(user, email);
-}
-
-void kx_ResetPassword::ChangePassword() {
-    kx_LoginPro* login = FindLogin(Login);
-    const std::string key = accountui::GetInput(KeyInput);
-    const std::string next = accountui::GetInput(NewPassInput);
-    const std::string repeat = accountui::GetInput(ReNewPassInput);
-    if (next.empty()) return Show(login, "New Password is empty", true);
-    if (repeat.empty()) return Show(login, "Confirm password is empty", true);
-    if (key.empty()) return Show(login, "Key can't be empty", true);
-    // The typed key is not compared here: only the server knows the mailed key.
-    if (user.empty()) {
-        Show(login, "Has logged out, please try again");
-        if (login) login->ChangePanel(6);
-        return;
-    }
-    if (repeat != next) return Show(login, "New Passwords do not match.");
-    if (login) {
-        login->SetLogText("");
-        login->ResetPassword(user, next, key);
-    }
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The registration, password change and password reset forms of the sign-in screen. They validate
-// what was typed and hand it to the controller, which sends the requests.
+// The registration form of the sign-in screen: validates what was typed and hands it to the
+// controller, which sends the request.
 #include <string>
 
 #include "game/account/AccountUi.h"
@@ -28,33 +28,4 @@ public:
     static std::string CleanLoginName(const std::string& text);
     static bool IsValidName(const std::string& text);
     static bool IsValidEmail(const std::string& text);
-};
-
-class kx_ChangePassword : public eng::Behaviour {
-public:
-    accountui::Widget CurrentPassInput;
-    accountui::Widget NewPassInput;
-    accountui::Widget ReNewPassInput;
-    eng::Ref<kx_LoginPro> Login;
-
-    void Awake() override;
-    void Open();
-    void ResetPassword();
-    static std::string Validate(const std::string& current, const std::string& next,
-                                const std::string& repeat);
-};
-
-class kx_ResetPassword : public eng::Behaviour {
-public:
-    accountui::Widget UsernameInput;
-    accountui::Widget EmailInput;
-    accountui::Widget KeyInput;
-    accountui::Widget NewPassInput;
-    accountui::Widget ReNewPassInput;
-    eng::Ref<kx_LoginPro> Login;
-    std::string user;  // captured by step 1, used again by step 2
-
-    void Awake() override;
-    void SendEmail();
-    void ChangePassword();
 };

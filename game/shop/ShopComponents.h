@@ -1,0 +1,7 @@
+#pragma once
+namespace eng {
+class ComponentRegistry;
+}
+
+// The shop's assets ("ShopData", "PlayerSelector") and its screen components.
+void RegisterShopComponents(eng::ComponentRegistry& reg);
