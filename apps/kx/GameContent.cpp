@@ -1,6 +1,7 @@
 #include "apps/kx/GameContent.h"
 
 #include "game/account/AccountComponents.h"
+#include "game/ai/AIComponents.h"
 #include "game/chat/ChatComponents.h"
 #include "game/core/CoreComponents.h"
 #include "game/hud/HudComponents.h"
@@ -37,6 +38,7 @@ std::shared_ptr<eng::ComponentRegistry> MakeGameRegistry() {
     RegisterWeaponComponents(*reg);
     RegisterChatComponents(*reg);
     RegisterLobbyComponents(*reg);
+    RegisterAIComponents(*reg);
     return reg;
 }
 
