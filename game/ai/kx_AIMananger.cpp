@@ -528,8 +528,15 @@ void kx_AIMananger::SyncAllBotsStats(std::string stats, const net::NetworkMessag
     int count = ParseStats(stats);
     core::LogMessage(core::Format("Received bot info count: {0}", count));
     hasMasterInfo = true;
-    for (const BotsStats& s : BotsStatistics)
+    // A body made after the master wrote the text (a respawn in flight) is newer than the text.
+    for (BotsStats& s : BotsStatistics) {
+        for (const auto& ref : AllBots) {
+            kx_AIShooterAgent* bot = ref.Get();
+            if (!bot || bot->death || bot->AIName != s.Name) continue;
+            if (net::NetworkView* v = GetNetworkView(bot->gameObject())) s.ViewID = v->ViewId();
+        }
         if (kx_AIShooterAgent* bot = GetBot(s.ViewID)) bot->SetIdentity(s.Name, s.m_Team);
+    }
     OnMaterStatsReceived().Raise(BotsStatistics);
 }
 

@@ -632,6 +632,7 @@ void kx_AIShooterAgent::MarkDead() {
 }
 
 void kx_AIShooterAgent::DestroyRpc(Vector3 position, const net::NetworkMessageInfo& info) {
+    if (m_health) m_health->AnnouncedDead();
     StartTask(DestroyNetwork(position, info.serverTime));
 }
 

@@ -46,6 +46,15 @@ void kx_AIShooterHealth::SendHealthTo(int actor) {
     if (net::NetworkView* view = GetNetworkView(gameObject())) view->RpcTo("RpcSync", actor, Health);
 }
 
+void kx_AIShooterHealth::AnnouncedDead() {
+    if (m_dead) return;
+    m_dead = true;
+    Health = 0;
+    std::string botName = Agent ? Agent->AIName : gameObject().name();
+    if (Agent) Agent->MarkDead();
+    gameObject().SetName(botName + " (die)");
+}
+
 void kx_AIShooterHealth::RpcSync(int health, const net::NetworkMessageInfo& info) {
     if (m_dead) return;
     Health = std::clamp(health, 0, 100000);

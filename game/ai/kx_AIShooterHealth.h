@@ -29,6 +29,8 @@ public:
     void DoDamage(int damage, const std::string& wn, eng::Vector3 direction, int vi, bool fromBot, Team team,
                   bool ishead);
     void SendHealthTo(int actor);
+    // The master announced the death: a peer that missed the damage (a joiner) dies here too.
+    void AnnouncedDead();
 
     void Awake() override;
     void RegisterRpcs(net::RpcTable& rpcs) override;

@@ -26,7 +26,9 @@ const eng::Vector3 kArenaCovers[] = {{-6, 0, 18}, {6, 0, 18},  {-14, 0, 0},
                                      {14, 0, 0},  {0, 0, -14}, {-25, 0, 20}};
 const eng::Vector3 kArenaSpawns[] = {{-30, 0, -30}, {30, 0, -30}, {-30, 0, 5}, {30, 0, 5}};
 
-void AddBotObjects(eng::World& world) {
+}  // namespace
+
+void AddMissingBotObjects(eng::World& world) {
     eng::World::ConstructionScope build(world);
     if (!kx_UpdateManager::instance()) world.CreateGameObject("GameLoop").AddComponent<kx_UpdateManager>();
     if (!kx_AICovertPointManager::Instance()) {
@@ -51,8 +53,6 @@ void AddBotObjects(eng::World& world) {
         }
     }
 }
-
-}  // namespace
 
 BotArena::BotArena(BotArenaOptions options) : m_options(std::move(options)) {
     m_dataDir = std::filesystem::temp_directory_path() /
@@ -87,7 +87,7 @@ BotArena::BotArena(BotArenaOptions options) : m_options(std::move(options)) {
         if (!proto) return false;
         std::vector<eng::GameObject*> roots;
         if (!eng::content::BuildPrototype(w, *proto, nullptr, roots, error)) return false;
-        AddBotObjects(w);
+        AddMissingBotObjects(w);
         return true;
     });
     m_world->SetSceneSource(source);

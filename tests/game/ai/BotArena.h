@@ -26,6 +26,10 @@ struct BotArenaOptions {
     std::string name = "arena";  // names the world's throw-away data directory
 };
 
+// Adds what a scene lacks for bots to run: the dispatcher, and in scenes made for other tests, cover
+// points, a bot manager and spawn places.
+void AddMissingBotObjects(eng::World& world);
+
 class BotArena {
 public:
     explicit BotArena(BotArenaOptions options = {});

@@ -53,9 +53,13 @@ MatchPeers::MatchPeers(MatchOptions options)
     for (const char* asset : {"GameData", "Localization", "LevelManager"})
         m_host.WriteContent(std::string("assets/") + asset + ".json",
                             ReadShipped(std::string("assets/") + asset + ".json"));
-    for (const char* tmpl : {"MatchHUD", "MatchObjects", "MatchServices", "PlayerSelectorOption"})
-        m_host.WriteContent(std::string("templates/") + tmpl + ".json",
-                            ReadShipped(std::string("templates/") + tmpl + ".json"));
+    // Every shipped template: the settings record names some of them (bot models, pick-ups), and an
+    // asset naming a missing template does not load.
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(KX_SOURCE_DIR) / "content" / "templates"))
+        if (entry.path().extension() == ".json")
+            m_host.WriteContent("templates/" + entry.path().filename().string(),
+                                ReadShipped("templates/" + entry.path().filename().string()));
     m_host.WriteContent("assets/PlayerSelector.json",
                         R"({"AllPlayers": [{"Name": "Tester", "Template": "TestBody"}],
         "DeltaPlayers": [0], "ReconPlayers": [0], "FFAPlayers": [0]})");

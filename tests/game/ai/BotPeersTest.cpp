@@ -1,0 +1,322 @@
+// Bots on the peer host: the master simulates them on Harbor and the other peers follow. Statistics,
+// slots taken by humans, a change of master, and calls forged by a peer that is not the master.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "apps/kx/GameContent.h"
+#include "game/ai/kx_AIMananger.h"
+#include "game/ai/kx_AIShooterAgent.h"
+#include "game/ai/kx_AIShooterHealth.h"
+#include "game/match/PeerHost.h"
+#include "game/match/PropertiesKeys.h"
+#include "game/match/RoomCreation.h"
+#include "platform/engine/FunctionSceneSource.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/TemplatesPrototype.h"
+#include "platform/engine/Transform.h"
+#include "platform/nav/NavMeshAgent.h"
+#include "platform/nav/NavWorld.h"
+#include "platform/net/engine/Network.h"
+#include "platform/net/engine/NetworkView.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "tests/game/ai/BotArena.h"
+
+namespace {
+
+constexpr const char* kRoom = "bots-room";
+
+// Peers on the shipped content; each loads Harbor as the game does after joining the room.
+class BotPeers {
+public:
+    explicit BotPeers(GameMode mode = GameMode::TDM, int maxPlayers = 8, uint64_t seed = 3)
+        : m_mode(mode),
+          m_maxPlayers(maxPlayers),
+          m_host(PeerHostOptions{.seed = seed,
+                                 .pauseDeliveryOnJoin = true,
+                                 .registry = kxapp::MakeGameRegistry(),
+                                 .contentRoot = KX_SOURCE_DIR "/content",
+                                 .setUp = [](eng::World& world) {
+                                     phys::PhysicsWorld::Of(world);
+                                     nav::NavWorld::Of(world);
+                                     auto source = std::make_shared<eng::FunctionSceneSource>();
+                                     source->Add("Harbor", [](eng::World& w, std::string& error) {
+                                         auto proto =
+                                             eng::content::TemplatesOf(w).CompileScene("Harbor", error);
+                                         if (!proto) return false;
+                                         std::vector<eng::GameObject*> roots;
+                                         if (!eng::content::BuildPrototype(w, *proto, nullptr, roots, error))
+                                             return false;
+                                         kxtest::AddMissingBotObjects(w);
+                                         return true;
+                                     });
+                                     world.SetSceneSource(source);
+                                 }}) {}
+
+    PeerHost& Host() { return m_host; }
+    int Add() { return m_host.AddPeer(); }
+
+    bool Enter(int i) {
+        if (!m_host.Connect(i)) return false;
+        bool asked = m_host.In(i, [&] {
+            if (i != 0) return net::Network::JoinRoom(kRoom);
+            CreateRoomForm form;
+            form.roomName = kRoom;
+            form.maxPlayers = m_maxPlayers;
+            form.mode = m_mode;
+            form.killGoal = 0;
+            form.withBots = true;
+            form.map.RealSceneName = "Harbor";
+            RoomRequest request = RoomCreation::FromForm(form);
+            return net::Network::CreateRoom(request.name, request.options);
+        });
+        if (!asked || !m_host.RunUntil([&] { return m_host.Client(i).InRoom(); })) return false;
+        // As the game does: what the room sends waits until the map is loaded.
+        return m_host.In(i, [&] {
+            bool loaded = m_host.World(i).LoadSceneNow("Harbor");
+            net::Network::SetPaused(false);
+            return loaded;
+        });
+    }
+    std::set<std::string> StatNames(int i) {
+        std::set<std::string> names;
+        for (const auto& s : Manager(i)->BotsStatistics) names.insert(s.Name);
+        return names;
+    }
+
+    kx_AIMananger* Manager(int i) {
+        return m_host.In(i, [] { return kx_AIMananger::Instance(); });
+    }
+    std::vector<kx_AIShooterAgent*> Bots(int i) {
+        return m_host.In(i, [&] { return m_host.World(i).FindObjectsOfType<kx_AIShooterAgent>(); });
+    }
+    std::vector<kx_AIShooterAgent*> LivingBots(int i) {
+        auto all = Bots(i);
+        all.erase(std::remove_if(all.begin(), all.end(), [](auto* b) { return b->death; }), all.end());
+        return all;
+    }
+    // The statistics as one comparable text.
+    std::string Stats(int i) {
+        return m_host.In(i, [&] { return kx_AIMananger::Instance()->StatsText(); });
+    }
+    kx_AIShooterAgent* BotNamed(int i, const std::string& name) {
+        for (auto* b : LivingBots(i))
+            if (b->AIName == name) return b;
+        return nullptr;
+    }
+    void Seconds(double s) { m_host.Step(static_cast<int>(s * 64 + 0.5)); }
+
+private:
+    GameMode m_mode;
+    int m_maxPlayers;
+    PeerHost m_host;
+};
+
+}  // namespace
+
+TEST(BotPeers, EightBotsFightOnHarborAndEveryPeerKeepsTheSameStatistics) {
+    BotPeers peers;
+    int master = peers.Add(), other = peers.Add();
+    ASSERT_TRUE(peers.Enter(master));
+    ASSERT_TRUE(peers.Enter(other));
+    peers.Seconds(0.5);
+    ASSERT_EQ(peers.LivingBots(master).size(), 8u);
+    ASSERT_EQ(peers.LivingBots(other).size(), 8u);
+
+    struct Track {
+        eng::Vector3 last;
+        bool seen = false;
+        double walked = 0, stuckFor = 0, worstStuck = 0;
+    };
+    std::map<std::string, Track> tracks;
+    double worstGap = 0;
+    for (int second = 0; second < 120; ++second) {
+        peers.Seconds(1);
+        for (kx_AIShooterAgent* bot : peers.LivingBots(master)) {
+            Track& t = tracks[bot->AIName];
+            eng::Vector3 p = bot->transform().position();
+            if (!t.seen) t.last = p, t.seen = true;
+            float moved = eng::Vector3::Distance(p, t.last);
+            t.walked += moved;
+            bool wantsToMove = bot->Agent && bot->Agent->hasPath() &&
+                               bot->Agent->remainingDistance() > bot->Agent->stoppingDistance + 0.5f;
+            t.stuckFor = wantsToMove && moved < 0.25f ? t.stuckFor + 1 : 0;
+            t.worstStuck = std::max(t.worstStuck, t.stuckFor);
+            t.last = p;
+            // The other peer shows the same bot close to where the master has it.
+            if (kx_AIShooterAgent* copy = peers.BotNamed(other, bot->AIName))
+                worstGap =
+                    std::max<double>(worstGap, eng::Vector3::Distance(copy->transform().position(), p));
+        }
+        if (second == 60) {
+            // A late joiner gets the master's table.
+            int late = peers.Add();
+            ASSERT_TRUE(peers.Enter(late));
+            peers.Seconds(3);
+            EXPECT_EQ(peers.Stats(late), peers.Stats(master));
+        }
+    }
+    EXPECT_EQ(tracks.size(), 8u);
+    for (auto& [name, t] : tracks) {
+        EXPECT_GE(t.walked, 30) << name;
+        EXPECT_LE(t.worstStuck, 5) << name;
+    }
+    std::map<Team, int> kills;
+    for (const auto& s : peers.Manager(master)->BotsStatistics) kills[s.m_Team] += s.Kills;
+    EXPECT_GT(kills[Team::Delta], 0);
+    EXPECT_GT(kills[Team::Recon], 0);
+    peers.Seconds(0.5);  // the last calls arrive
+    EXPECT_EQ(peers.Stats(other), peers.Stats(master));
+    EXPECT_EQ(peers.Stats(2), peers.Stats(master));
+    EXPECT_LT(worstGap, 3.0) << "the streamed pose follows the master";
+}
+
+namespace {
+
+void JoinTeam(BotPeers& peers, int i, const char* team) {
+    peers.Host().In(i, [&] {
+        net::Table t;
+        t.Set(PropertiesKeys::TeamKey, net::Value(std::string(team)));
+        net::Network::SetLocalPlayerProperties(t);
+    });
+}
+
+// The master kills a bot the way another bot's shot would.
+void KillBot(BotPeers& peers, int master, kx_AIShooterAgent& bot) {
+    peers.Host().In(master, [&] {
+        bot.Health()->DoDamage(kx_AIShooterHealth::MaxDamageClaim(), "Vanguard AR",
+                               bot.transform().position(), -1, true, Team::None, false);
+    });
+}
+
+}  // namespace
+
+TEST(BotPeers, AHumanTakesABotSlotAndLeavingFreesIt) {
+    BotPeers peers;
+    int master = peers.Add(), human = peers.Add();
+    ASSERT_TRUE(peers.Enter(master));
+    ASSERT_TRUE(peers.Enter(human));
+    peers.Seconds(0.5);
+    kx_AIMananger* m = peers.Manager(master);
+    ASSERT_EQ(m->Team1PlayersSlots.size(), 4u);
+    std::string displaced = m->Team1PlayersSlots[0].Bot;
+    ASSERT_FALSE(displaced.empty());
+
+    JoinTeam(peers, human, "Delta");
+    peers.Seconds(0.5);
+    for (int i : {master, human}) {
+        kx_AIMananger* mi = peers.Manager(i);
+        EXPECT_EQ(mi->Team1PlayersSlots[0].Player, "peer1") << i;
+        EXPECT_EQ(mi->Team1PlayersSlots[0].Bot, "") << i;
+        EXPECT_EQ(mi->FindStats(displaced), nullptr) << "the bot leaves the scoreboard at once, peer " << i;
+    }
+    // Its body plays on until it dies, and is not respawned.
+    kx_AIShooterAgent* bot = peers.BotNamed(master, displaced);
+    ASSERT_NE(bot, nullptr);
+    KillBot(peers, master, *bot);
+    for (int second = 0; second < 12; ++second) {
+        peers.Seconds(1);
+        EXPECT_EQ(peers.BotNamed(master, displaced), nullptr) << second;
+    }
+    EXPECT_EQ(peers.StatNames(master).size(), 7u);
+    EXPECT_EQ(peers.StatNames(human), peers.StatNames(master));
+
+    // The human leaves: the slot is free, and a new bot takes it.
+    peers.Host().In(human, [] { net::Network::LeaveRoom(); });
+    peers.Seconds(1);
+    EXPECT_EQ(m->Team1PlayersSlots[0].Player, "");
+    EXPECT_FALSE(m->Team1PlayersSlots[0].Bot.empty());
+    EXPECT_EQ(peers.StatNames(master).size(), 8u);
+}
+
+TEST(BotPeers, ANewMasterCarriesOnWithTheSameBots) {
+    BotPeers peers;
+    int first = peers.Add(), second = peers.Add();
+    ASSERT_TRUE(peers.Enter(first));
+    ASSERT_TRUE(peers.Enter(second));
+    peers.Seconds(10);
+    std::set<std::string> names = peers.StatNames(second);
+    ASSERT_EQ(names.size(), 8u);
+    ASSERT_EQ(names, peers.StatNames(first));
+    // One bot is dead and waiting for its respawn when the master goes.
+    kx_AIShooterAgent* victim = peers.LivingBots(first).front();
+    std::string victimName = victim->AIName;
+    KillBot(peers, first, *victim);
+    peers.Seconds(0.5);
+    peers.Host().In(first, [] { net::Network::Disconnect(); });
+    peers.Seconds(1);
+    ASSERT_TRUE(peers.Host().In(second, [] { return net::Network::IsMasterClient(); }));
+
+    std::map<std::string, eng::Vector3> at;
+    std::map<std::string, float> walked;
+    // Bots die and come back all along; over 30 s none is ever there twice, and all keep their names.
+    std::set<std::string> seen;
+    for (int s = 0; s < 30; ++s) {
+        peers.Seconds(1);
+        std::multiset<std::string> living;
+        for (auto* b : peers.LivingBots(second)) living.insert(b->AIName);
+        for (const auto& n : living) {
+            EXPECT_EQ(living.count(n), 1u) << n << " twice at " << s;
+            seen.insert(n);
+        }
+        for (auto* b : peers.LivingBots(second)) {
+            eng::Vector3 p = b->transform().position();
+            if (at.count(b->AIName)) {
+                float d = eng::Vector3::Distance(at[b->AIName], p);
+                if (d < 10) walked[b->AIName] += d;  // a respawn is a jump, not a walk
+            }
+            at[b->AIName] = p;
+        }
+    }
+    EXPECT_EQ(seen, names) << "the dead bot is back, nobody else is new";
+    EXPECT_TRUE(seen.count(victimName));
+    EXPECT_EQ(peers.StatNames(second), names);
+    for (const auto& n : names) EXPECT_GE(walked[n], 10) << n << ": the new master drives every bot";
+}
+
+TEST(BotPeers, BotCallsForgedByAPeerThatIsNotTheMasterAreDropped) {
+    BotPeers peers;
+    int master = peers.Add(), forger = peers.Add();
+    ASSERT_TRUE(peers.Enter(master));
+    ASSERT_TRUE(peers.Enter(forger));
+    peers.Seconds(0.5);
+    kx_AIShooterAgent* bot = peers.LivingBots(master).front();
+    std::string name = bot->AIName;
+    int view = peers.Host().In(master,
+                               [&] { return kx_NetworkHelper::GetNetworkView(bot->gameObject())->ViewId(); });
+    std::string before = peers.Stats(master);
+    int health = bot->Health()->Health;
+
+    peers.Host().In(forger, [&] {
+        net::NetworkView* manager = kx_NetworkHelper::GetNetworkView(kx_AIMananger::Instance()->gameObject());
+        net::NetworkView* body = net::Network::FindView(view);
+        ASSERT_NE(manager, nullptr);
+        ASSERT_NE(body, nullptr);
+        manager->Rpc("SyncBotStat", net::RpcTarget::Others, name, 0, uint8_t{1});  // a death
+        manager->Rpc("SyncBotStat", net::RpcTarget::Others, name, 0, uint8_t{2});  // a removal
+        manager->Rpc("SyncAllBotsStats", net::RpcTarget::Others, std::string("BOT X,99,0,0,1,5|"));
+        body->Rpc("DestroyRpc", net::RpcTarget::Others, eng::Vector3{0, 0, 0});
+        body->Rpc("SyncAIWeapon", net::RpcTarget::Others, 0);
+        body->Rpc("RpcSync", net::RpcTarget::Others, 1);
+        // Damage claimed as a bot's, and as the shot of a body the forger does not own.
+        body->Rpc("RpcDoDamage", net::RpcTarget::Others, 50, std::string("x"), eng::Vector3{}, view, true,
+                  false);
+        body->Rpc("RpcDoDamage", net::RpcTarget::Others, 50, std::string("x"), eng::Vector3{}, view, false,
+                  false);
+    });
+    peers.Seconds(0.5);
+    EXPECT_EQ(peers.Stats(master), before);
+    EXPECT_EQ(bot->Health()->Health, health);
+    EXPECT_FALSE(bot->death);
+    EXPECT_EQ(peers.BotNamed(master, name), bot);
+
+    // The one call a non-master may send: the victim's peer credits the bot that killed its player.
+    peers.Host().In(forger, [&] {
+        net::NetworkView* manager = kx_NetworkHelper::GetNetworkView(kx_AIMananger::Instance()->gameObject());
+        manager->Rpc("SyncBotStat", net::RpcTarget::Others, name, 0, uint8_t{0});
+    });
+    peers.Seconds(0.5);
+    EXPECT_EQ(peers.Manager(master)->FindStats(name)->Kills, 1);
+}
