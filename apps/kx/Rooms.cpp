@@ -18,6 +18,8 @@ struct RoomsFlags {
     std::string appVersion;
     double idleTimeout = 10.0;
     int maxClients = 4000;
+    int maxClientsPerAddress = 32;
+    double memoryBudgetMiB = 0;  // 0: a quarter of the memory
 };
 
 int RunRooms(const RoomsFlags& flags) {
@@ -26,13 +28,21 @@ int RunRooms(const RoomsFlags& flags) {
         std::fprintf(stderr, "kx rooms: --listen wants HOST:PORT, got '%s'\n", flags.listen.c_str());
         return kExitUsage;
     }
-    if (flags.idleTimeout <= 0 || flags.maxClients <= 0) {
-        std::fprintf(stderr, "kx rooms: --idle-timeout and --max-clients must be positive\n");
+    if (flags.idleTimeout <= 0 || flags.maxClients <= 0 || flags.maxClientsPerAddress <= 0) {
+        std::fprintf(
+            stderr,
+            "kx rooms: --idle-timeout, --max-clients and --max-clients-per-address must be positive\n");
+        return kExitUsage;
+    }
+    if (flags.memoryBudgetMiB < 0 || (flags.memoryBudgetMiB > 0 && flags.memoryBudgetMiB < 1)) {
+        std::fprintf(stderr, "kx rooms: --memory-budget wants at least 1 MiB (0: a quarter of the memory)\n");
         return kExitUsage;
     }
     settings.appVersion = flags.appVersion;
     settings.idleTimeout = flags.idleTimeout;
     settings.maxPeers = static_cast<size_t>(flags.maxClients);
+    settings.maxPeersPerAddress = static_cast<size_t>(flags.maxClientsPerAddress);
+    settings.maxHeldBytes = static_cast<size_t>(flags.memoryBudgetMiB * 1024 * 1024);
 
     // Signals are taken by sigwait below; block them before the server starts its thread.
     sigset_t signals;
@@ -55,10 +65,12 @@ int RunRooms(const RoomsFlags& flags) {
     sigwait(&signals, &signal);
     server.Stop();
     net::ServiceStats stats = server.Stats();
-    std::printf("kx rooms: stopped; %llu messages in, %llu out, %llu malformed, %llu forbidden\n",
-                static_cast<unsigned long long>(stats.received), static_cast<unsigned long long>(stats.sent),
-                static_cast<unsigned long long>(stats.malformed),
-                static_cast<unsigned long long>(stats.forbidden));
+    auto n = [](uint64_t v) { return static_cast<unsigned long long>(v); };
+    std::printf(
+        "kx rooms: stopped; %llu messages in, %llu out, %llu malformed, %llu forbidden, %llu dropped, "
+        "%llu refused for memory, %llu connections closed for abuse\n",
+        n(stats.received), n(stats.sent), n(stats.malformed), n(stats.forbidden), n(stats.dropped),
+        n(stats.overBudget), n(stats.closedForAbuse));
     return 0;
 }
 
@@ -74,6 +86,13 @@ void RegisterRooms(CLI::App& app, int& exitCode) {
     cmd->add_option("--idle-timeout", flags->idleTimeout, "Seconds of silence before a client is dropped")
         ->capture_default_str();
     cmd->add_option("--max-clients", flags->maxClients, "Connections served at once")->capture_default_str();
+    cmd->add_option("--max-clients-per-address", flags->maxClientsPerAddress,
+                    "Connections from one IP address at once")
+        ->capture_default_str();
+    cmd->add_option("--memory-budget", flags->memoryBudgetMiB,
+                    "MiB held for joiners in all rooms (buffered calls, objects, join state); 0: a quarter "
+                    "of the memory")
+        ->capture_default_str();
     cmd->callback([flags, &exitCode] { exitCode = RunRooms(*flags); });
 }
 

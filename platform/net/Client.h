@@ -191,6 +191,7 @@ struct ClientStats {
     uint64_t received = 0;
     uint64_t malformed = 0;  // undecodable messages from the service, dropped
     uint64_t sent = 0;
+    uint64_t refusedForJoiners = 0;  // buffered calls and objects the service would not keep
 };
 
 class RoomService;

@@ -182,9 +182,17 @@ void Client::Dispatch(Message& m) {
 }
 
 void Client::OnOperationFailed(const Message& m) {
-    if (m_state != ClientState::Joining) return;
     auto op = static_cast<Op>(*m.Arg(arg::FailedOp).AsByte());
     auto error = static_cast<OperationError>(*m.Arg(arg::FailedError).AsByte());
+    if (op == Op::Rpc || op == Op::Instantiate) {
+        // Delivered to those present (a call) or undone (an object), but not kept for joiners.
+        ++m_stats.refusedForJoiners;
+        core::LogWarning(std::string("network: the service did not keep a ") +
+                         (op == Op::Rpc ? "buffered call" : "networked object") + ": " +
+                         OperationErrorText(error));
+        return;
+    }
+    if (m_state != ClientState::Joining) return;
     SetState(m_stateBeforeJoin);
     switch (op) {
         case Op::CreateRoom:

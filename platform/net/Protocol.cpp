@@ -249,6 +249,10 @@ const char* OperationErrorText(OperationError error) {
             return "Already in a room";
         case OperationError::NotInRoom:
             return "Not in a room";
+        case OperationError::ServerBusy:
+            return "The server is too busy for more games";
+        case OperationError::BufferFull:
+            return "The game keeps no more for players who join later";
     }
     return "Unknown error";
 }

@@ -130,6 +130,8 @@ enum class OperationError : uint8_t {
     InvalidRequest,
     AlreadyInRoom,
     NotInRoom,
+    ServerBusy,  // the server holds all the memory it may for rooms
+    BufferFull,  // the room keeps no more calls or objects for players who join later
 };
 const char* OperationErrorText(OperationError error);
 

@@ -1,5 +1,7 @@
 #include "platform/net/RoomService.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "platform/core/Log.h"
@@ -53,6 +55,9 @@ bool SamePassword(const std::string& a, const std::string& b) {
     }
     return diff == 0;
 }
+
+// Room creation needs this much of the service's budget left, beyond what the room will hold.
+constexpr size_t kRoomReserveBytes = 4096;
 
 // Properties of the room list entry, the join state and the echoes sit this deep at most.
 constexpr size_t kPropertyNesting = 3;
@@ -144,6 +149,16 @@ void RoomService::Tick(double now) {
             for (ConnectionId id : s.lobby) s.Send(id, Channel::Reliable, bytes);
         }
     }
+}
+
+size_t DefaultHeldBytes() {
+    long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return size_t{1} << 30;
+    return static_cast<size_t>(pages) / 4 * static_cast<size_t>(pageSize);
+}
+
+size_t RoomService::HeldBytes() const {
+    return m_impl->heldBytes;
 }
 
 const ServiceStats& RoomService::Stats() const {
@@ -385,6 +400,10 @@ void RoomService::Impl::OnCreateRoom(ServiceConnection& c, const Message& m) {
         if (!listsOk) Bad(c, true, "key list holds a non-string");
         return;
     }
+    if (!HeldFits(kRoomReserveBytes)) {
+        Fail(c, Op::CreateRoom, OperationError::ServerBusy);
+        return;
+    }
     room->name = name;
     uint8_t maxPlayers = *m.Arg(arg::CreateMaxPlayers).AsByte();
     room->maxPlayers = maxPlayers == 0 ? settings.defaultMaxPlayers : maxPlayers;
@@ -499,9 +518,20 @@ std::vector<Value> RoomService::Impl::JoinState(const ServiceRoom& room, int32_t
             now};
 }
 
-bool RoomService::Impl::JoinStateFits(const ServiceRoom& room) const {
-    return EncodeMessage(Ev::JoinedRoom, JoinState(room, room.nextActor, room.master), settings.limits)
-        .has_value();
+bool RoomService::Impl::HeldFits(size_t more) {
+    if (heldBytes + more <= settings.maxHeldBytes) return true;
+    ++stats.overBudget;
+    return false;
+}
+
+bool RoomService::Impl::UpdateStateBytes(ServiceRoom& room) {
+    auto bytes = EncodeMessage(Ev::JoinedRoom, JoinState(room, room.nextActor, room.master), settings.limits);
+    if (!bytes) return false;
+    size_t size = bytes->size();
+    if (size > room.stateBytes && !HeldFits(size - room.stateBytes)) return false;
+    heldBytes = heldBytes - room.stateBytes + size;
+    room.stateBytes = size;
+    return true;
 }
 
 void RoomService::Impl::EnterRoom(ServiceConnection& c, ServiceRoom& room, Op op) {
@@ -513,13 +543,16 @@ void RoomService::Impl::EnterRoom(ServiceConnection& c, ServiceRoom& room, Op op
     room.members.push_back(member);  // actors only grow, so the list stays sorted
     const int32_t master = room.master == 0 ? member.actor : room.master;
     auto joined = EncodeMessage(Ev::JoinedRoom, JoinState(room, member.actor, master), settings.limits);
-    if (!joined) {
+    bool held = joined && (joined->size() <= room.stateBytes || HeldFits(joined->size() - room.stateBytes));
+    if (!held) {
         // Nobody has heard of this member yet: taking it back leaves no trace.
         room.members.pop_back();
         if (room.members.empty()) RemoveRoom(room);
-        Fail(c, op, OperationError::RoomFull);
+        Fail(c, op, joined ? OperationError::ServerBusy : OperationError::RoomFull);
         return;
     }
+    heldBytes = heldBytes - room.stateBytes + joined->size();
+    room.stateBytes = joined->size();
     if (c.inLobby) {
         c.inLobby = false;
         lobby.erase(c.id);
@@ -553,9 +586,11 @@ void RoomService::Impl::LeaveRoom(ServiceConnection& c, bool notifyLeaver) {
     if (room.cleanupOnLeave) RemoveObjectsOf(room, actor);
     Broadcast(room, Ev::PlayerLeft, {actor});
     if (room.master == actor) SetMaster(room, room.members.front().actor);
+    UpdateStateBytes(room);  // smaller now: always fits
 }
 
 void RoomService::Impl::RemoveRoom(ServiceRoom& room) {
+    heldBytes -= room.cacheBytes + room.stateBytes;
     roomsByName.erase(room.name);
     rooms.erase(std::remove_if(rooms.begin(), rooms.end(), [&](const auto& r) { return r.get() == &room; }),
                 rooms.end());

@@ -13,6 +13,9 @@
 
 namespace net {
 
+// A quarter of the physical memory (1 GiB when it cannot be read).
+size_t DefaultHeldBytes();
+
 struct ServiceSettings {
     // Clients must send exactly this app version; empty accepts any.
     std::string appVersion;
@@ -23,11 +26,16 @@ struct ServiceSettings {
     // Malformed or forbidden messages tolerated from one connection before it is closed.
     uint32_t maxBadMessages = 16;
     // Buffered calls and object records kept per room for joiners; further buffered calls are
-    // still delivered to the members present, with a warning, and a further object is undone
-    // (its creator gets it destroyed).
+    // still delivered to the members present and their sender is told (BufferFull), and a
+    // further object is undone (its creator gets it destroyed and told why).
     size_t maxBufferedPerRoom = 20000;
     // The same records may hold this many bytes per room at most; past it the same rules apply.
-    size_t maxBufferedBytesPerRoom = size_t{64} << 20;
+    size_t maxBufferedBytesPerRoom = size_t{2} << 20;
+    // What the whole service may hold for joiners: every room's records and join state. Past it
+    // the records above are refused in every room, property writes are refused (TooLarge), and
+    // creating or joining a room fails with ServerBusy; rooms already running go on. Default: a
+    // quarter of the machine's memory.
+    size_t maxHeldBytes = DefaultHeldBytes();
     size_t maxRooms = 10000;
     size_t maxConnections = 10000;
     // Players per room when the creator asks for 0 ("no limit").
@@ -42,6 +50,7 @@ struct ServiceStats {
     uint64_t forbidden = 0;  // well-formed but not allowed (spoofed actor, foreign view, wrong state)
     uint64_t dropped = 0;    // harmless but void (call on a destroyed view, player already gone)
     uint64_t closedForAbuse = 0;
+    uint64_t overBudget = 0;  // records, writes, creates and joins refused for memory
 };
 
 class RoomService {
@@ -63,6 +72,8 @@ public:
     size_t ConnectionCount() const;
     // Bytes held for one room (members, properties, buffered records); 0 for an unknown room.
     size_t RoomMemoryBytes(std::string_view roomName) const;
+    // Bytes counted against maxHeldBytes: every room's records for joiners and join state.
+    size_t HeldBytes() const;
 
     struct Impl;
 

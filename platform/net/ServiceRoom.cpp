@@ -59,7 +59,7 @@ void RoomService::Impl::OnSetRoomProperties(ServiceConnection& c, ServiceRoom& r
     }
     Table before = room.properties;
     room.properties.Merge(changes);
-    if (!JoinStateFits(room)) {
+    if (!UpdateStateBytes(room)) {
         room.properties = std::move(before);
         refuse(RefuseReason::TooLarge);
         return;
@@ -93,7 +93,7 @@ void RoomService::Impl::OnSetPlayerProperties(ServiceConnection& c, ServiceRoom&
     }
     Table before = member->properties;
     member->properties.Merge(changes);
-    if (!JoinStateFits(room)) {
+    if (!UpdateStateBytes(room)) {
         member->properties = std::move(before);
         refuse(RefuseReason::TooLarge);
         return;
@@ -123,6 +123,8 @@ void RoomService::Impl::OnSetMasterClient(ServiceConnection& c, ServiceRoom& roo
 }
 
 void RoomService::Impl::SetMaster(ServiceRoom& room, int32_t actor) {
+    room.previousMaster = room.master;
+    room.masterSince = now;
     room.master = actor;
     Broadcast(room, Ev::MasterChanged, {actor});
 }
@@ -132,6 +134,15 @@ void RoomService::Impl::SetMaster(ServiceRoom& room, int32_t actor) {
 bool RoomService::Impl::ViewExists(const ServiceRoom& room, int32_t viewId) const {
     if (IsSceneViewId(viewId)) return !room.destroyedSceneViews.count(viewId);
     return room.objects.count(viewId) != 0;
+}
+
+void RoomService::Impl::Unauthorised(ServiceConnection& c, ServiceRoom& room, const char* what) {
+    // The master's role may have moved while its message travelled: void, not an offence.
+    if (c.actor == room.previousMaster && now - room.masterSince < kRoleSwitchGrace) {
+        Dropped();
+        return;
+    }
+    Bad(c, false, what);
 }
 
 int32_t RoomService::Impl::Controller(ServiceRoom& room, int32_t viewId) {
@@ -155,19 +166,22 @@ void RoomService::Impl::EraseViewFromCache(ServiceRoom& room, int32_t viewId) {
     auto end = std::remove_if(room.cache.begin(), room.cache.end(), [&](const CacheEntry& e) {
         if (e.viewId != viewId) return false;
         if (e.kind == CacheEntry::Kind::Call) --room.bufferedCalls;
-        room.cacheBytes -= e.bytes.size();
+        room.cacheBytes -= EntryCost(e.bytes.size());
+        heldBytes -= EntryCost(e.bytes.size());
         return true;
     });
     room.cache.erase(end, room.cache.end());
 }
 
-bool RoomService::Impl::CacheHasRoom(const ServiceRoom& room, size_t bytes) const {
-    return room.cacheBytes + bytes <= settings.maxBufferedBytesPerRoom;
+bool RoomService::Impl::CacheHasRoom(const ServiceRoom& room, size_t bytes) {
+    if (room.cacheBytes + EntryCost(bytes) > settings.maxBufferedBytesPerRoom) return false;
+    return HeldFits(EntryCost(bytes));
 }
 
 void RoomService::Impl::AddToCache(ServiceRoom& room, CacheEntry entry) {
     if (entry.kind == CacheEntry::Kind::Call) ++room.bufferedCalls;
-    room.cacheBytes += entry.bytes.size();
+    room.cacheBytes += EntryCost(entry.bytes.size());
+    heldBytes += EntryCost(entry.bytes.size());
     room.cache.push_back(std::move(entry));
 }
 
@@ -213,6 +227,7 @@ void RoomService::Impl::OnRpc(ServiceConnection& c, ServiceRoom& room, const Mes
             } else {
                 core::LogWarning("room service: buffer of room '" + room.name + "' is full; '" + method +
                                  "' reaches present members only");
+                Fail(c, Op::Rpc, OperationError::BufferFull);
             }
             break;
         case RpcTarget::MasterClient:
@@ -255,6 +270,7 @@ void RoomService::Impl::OnInstantiate(ServiceConnection& c, ServiceRoom& room, c
         core::LogWarning("room service: room '" + room.name +
                          "' holds too many networked objects; one was undone");
         Send(c.id, Ev::Destroyed, {viewId, 0});
+        Fail(c, Op::Instantiate, OperationError::BufferFull);
         Dropped();
         return;
     }
@@ -271,7 +287,7 @@ void RoomService::Impl::OnDestroy(ServiceConnection& c, ServiceRoom& room, const
     }
     if (IsSceneViewId(viewId)) {
         if (c.actor != room.master) {
-            Dropped();
+            Unauthorised(c, room, "destroy of a scene view by a non-master");
             return;
         }
         room.destroyedSceneViews.insert(viewId);
@@ -283,7 +299,7 @@ void RoomService::Impl::OnDestroy(ServiceConnection& c, ServiceRoom& room, const
     }
     const ServiceObject& object = room.objects.at(viewId);
     if (object.owner != c.actor && c.actor != room.master) {
-        Dropped();
+        Unauthorised(c, room, "destroy of a view the sender does not control");
         return;
     }
     room.objects.erase(viewId);
@@ -293,8 +309,12 @@ void RoomService::Impl::OnDestroy(ServiceConnection& c, ServiceRoom& room, const
 
 void RoomService::Impl::OnStream(ServiceConnection& c, ServiceRoom& room, const Message& m) {
     int32_t viewId = *m.Arg(arg::StreamViewId).AsInt();
-    if (!ViewExists(room, viewId) || Controller(room, viewId) != c.actor) {
-        Dropped();
+    if (!ViewExists(room, viewId)) {
+        Dropped();  // destroyed while the record travelled
+        return;
+    }
+    if (Controller(room, viewId) != c.actor) {
+        Unauthorised(c, room, "stream on a view the sender does not control");
         return;
     }
     std::vector<uint8_t> bytes = Encode(Ev::StreamData, {c.actor, viewId, m.Arg(arg::StreamData), now});

@@ -15,6 +15,9 @@
 
 namespace net {
 
+// How long after a master switch the former master's view messages count as in flight.
+inline constexpr double kRoleSwitchGrace = 2.0;
+
 struct ServiceMember {
     int32_t actor = 0;
     ConnectionId connection = 0;
@@ -35,6 +38,10 @@ struct CacheEntry {
     int32_t viewId;
     std::vector<uint8_t> bytes;
 };
+// The memory an entry of `messageBytes` takes: the message, the entry and the allocator's share.
+inline size_t EntryCost(size_t messageBytes) {
+    return messageBytes + sizeof(CacheEntry) + 16;
+}
 
 struct ServiceRoom {
     std::string name;
@@ -50,10 +57,13 @@ struct ServiceRoom {
     std::vector<ServiceMember> members;  // ascending actor numbers
     int32_t nextActor = 1;
     int32_t master = 0;
+    int32_t previousMaster = 0;  // and since when the present one holds the role
+    double masterSince = 0;
     std::unordered_map<int32_t, ServiceObject> objects;
     std::unordered_set<int32_t> destroyedSceneViews;
     std::vector<CacheEntry> cache;
-    size_t cacheBytes = 0;  // of the entries' messages
+    size_t cacheBytes = 0;  // of the entries (see EntryCost)
+    size_t stateBytes = 0;  // of the join state as last encoded
     size_t bufferedCalls = 0;
 
     ServiceMember* FindMember(int32_t actor);
@@ -91,6 +101,7 @@ struct RoomService::Impl {
     double nextRoomList = 0;
     double nextHelloSweep = 0;
     uint64_t generatedNames = 0;
+    size_t heldBytes = 0;  // every room's cacheBytes and stateBytes
 
     // --- output (RoomService.cpp)
     void Send(ConnectionId to, Channel channel, const std::vector<uint8_t>& bytes);
@@ -117,8 +128,11 @@ struct RoomService::Impl {
     // fails as `op` with RoomFull and a room made for it goes again.
     void EnterRoom(ServiceConnection& c, ServiceRoom& room, Op op);
     std::vector<Value> JoinState(const ServiceRoom& room, int32_t joiner, int32_t master) const;
-    // Whether a joiner could still be sent the room's state.
-    bool JoinStateFits(const ServiceRoom& room) const;
+    // Re-measures the room's join state; false (and nothing changed) when it no longer fits one
+    // message or its growth would pass the service's budget.
+    bool UpdateStateBytes(ServiceRoom& room);
+    // Whether the service may hold `more` bytes; counts a refusal when not.
+    bool HeldFits(size_t more);
     void LeaveRoom(ServiceConnection& c, bool notifyLeaver);
     void RemoveRoom(ServiceRoom& room);
     void SendRoomList(ConnectionId to);
@@ -139,13 +153,16 @@ struct RoomService::Impl {
     void OnRaiseEvent(ServiceConnection& c, ServiceRoom& room, const Message& m);
     // Whether the view exists in the room (a live object, or a scene view not destroyed).
     bool ViewExists(const ServiceRoom& room, int32_t viewId) const;
+    // A forbidden message about a view: counted against the sender (Bad), unless the sender was
+    // the master until a moment ago and the message may have left before the switch.
+    void Unauthorised(ServiceConnection& c, ServiceRoom& room, const char* what);
     // The actor whose peer drives the view: its owner while present, otherwise the master.
     int32_t Controller(ServiceRoom& room, int32_t viewId);
     // The authority bits of `actor` on the view right now (see net::authority).
     uint8_t Authority(ServiceRoom& room, int32_t actor, int32_t viewId);
     void EraseViewFromCache(ServiceRoom& room, int32_t viewId);
-    // Whether a record of `bytes` more still fits the room's bounds for joiners.
-    bool CacheHasRoom(const ServiceRoom& room, size_t bytes) const;
+    // Whether a record of `bytes` more still fits the room's and the service's bounds.
+    bool CacheHasRoom(const ServiceRoom& room, size_t bytes);
     void AddToCache(ServiceRoom& room, CacheEntry entry);
     void RemoveObjectsOf(ServiceRoom& room, int32_t actor);
     void SetMaster(ServiceRoom& room, int32_t actor);

@@ -17,6 +17,7 @@ net::UdpServerSettings UdpSettings(const RoomServerSettings& s) {
     u.host = s.host;
     u.port = s.port;
     u.maxPeers = s.maxPeers;
+    u.maxPeersPerAddress = s.maxPeersPerAddress;
     u.link.idleTimeout = s.idleTimeout;
     return u;
 }
@@ -25,6 +26,7 @@ net::ServiceSettings ServiceSettingsOf(const RoomServerSettings& s) {
     net::ServiceSettings service;
     service.appVersion = s.appVersion;
     service.maxBadMessages = s.maxBadMessages;
+    if (s.maxHeldBytes > 0) service.maxHeldBytes = s.maxHeldBytes;
     return service;
 }
 

@@ -18,7 +18,10 @@ struct RoomServerSettings {
     std::string appVersion;
     double idleTimeout = 10.0;  // seconds without a word from a client before it is dropped
     size_t maxPeers = 4000;
+    size_t maxPeersPerAddress = 32;  // connections from one IP address at once
     uint32_t maxBadMessages = 16;
+    // Bytes the server may hold for joiners in all rooms (0: a quarter of the memory).
+    size_t maxHeldBytes = 0;
 };
 
 class RoomServer {

@@ -7,10 +7,17 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace kxtest {
 
-RoomsProcess::RoomsProcess(const std::string& binary, const std::string& appVersion) {
+RoomsProcess::RoomsProcess(const std::string& binary, const std::string& appVersion,
+                           const std::vector<std::string>& extraFlags) {
+    std::vector<std::string> args{binary, "rooms", "--listen", "127.0.0.1:0", "--app-version", appVersion};
+    args.insert(args.end(), extraFlags.begin(), extraFlags.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     int out[2];
     if (pipe(out) != 0) return;
     m_pid = fork();
@@ -18,8 +25,7 @@ RoomsProcess::RoomsProcess(const std::string& binary, const std::string& appVers
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
         close(out[1]);
-        execl(binary.c_str(), binary.c_str(), "rooms", "--listen", "127.0.0.1:0", "--app-version",
-              appVersion.c_str(), static_cast<char*>(nullptr));
+        execv(binary.c_str(), argv.data());
         _exit(127);
     }
     close(out[1]);
@@ -50,6 +56,7 @@ int RoomsProcess::Stop() {
         int status = 0;
         if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
             m_exited = true;
+            for (std::string line; !(line = ReadLine(100)).empty();) m_output += line + "\n";
             return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -5,12 +5,14 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kxtest {
 
 class RoomsProcess {
 public:
-    RoomsProcess(const std::string& binary, const std::string& appVersion);
+    RoomsProcess(const std::string& binary, const std::string& appVersion,
+                 const std::vector<std::string>& extraFlags = {});
     ~RoomsProcess();
     RoomsProcess(const RoomsProcess&) = delete;
     RoomsProcess& operator=(const RoomsProcess&) = delete;
@@ -20,6 +22,8 @@ public:
     const std::string& Banner() const { return m_banner; }
     // Asks the server to stop; its exit status, or -1 when it would not stop.
     int Stop();
+    // What the server printed after its banner, read once it has stopped.
+    const std::string& Output() const { return m_output; }
 
 private:
     std::string ReadLine(int timeoutMs);
@@ -29,6 +33,7 @@ private:
     uint16_t m_port = 0;
     bool m_exited = false;
     std::string m_banner;
+    std::string m_output;
 };
 
 }  // namespace kxtest

@@ -138,6 +138,7 @@ void RoomServerRelay(benchmark::State& state) {
     RaiseFileLimit();
     rooms::RoomServerSettings settings;
     settings.port = 0;
+    settings.maxPeersPerAddress = settings.maxPeers;  // every client comes from 127.0.0.1
     rooms::RoomServer server(settings);
     std::string error;
     if (!server.Start(error)) {

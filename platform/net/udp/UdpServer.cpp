@@ -2,6 +2,7 @@
 
 #include <enet/enet.h>
 
+#include <algorithm>
 #include <chrono>
 #include <unordered_map>
 
@@ -23,7 +24,41 @@ struct UdpServer::Impl final : ServiceOutput {
     ENetHost* host = nullptr;
     ConnectionId nextId = 1;
     std::unordered_map<ConnectionId, ENetPeer*> peers;
+    // Peers seen mid-handshake: the connect id of the attempt and when it was first seen.
+    struct HalfOpen {
+        enet_uint32 connectId;
+        double since;
+    };
+    std::unordered_map<ENetPeer*, HalfOpen> halfOpen;
+    double nextHalfOpenSweep = 0;
+    uint64_t halfOpenDropped = 0;
     RoomService service;
+
+    static bool InHandshake(const ENetPeer& peer) {
+        return peer.state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT ||
+               peer.state == ENET_PEER_STATE_CONNECTION_PENDING ||
+               peer.state == ENET_PEER_STATE_CONNECTION_SUCCEEDED;
+    }
+
+    // Resets peers stuck in the handshake past halfOpenTimeout: a flood of connects that never
+    // complete would otherwise hold slots (and retransmissions) for ENet's long timeouts.
+    void SweepHalfOpen(double now) {
+        if (now < nextHalfOpenSweep) return;
+        nextHalfOpenSweep = now + std::min(0.1, settings.halfOpenTimeout / 4);
+        for (ENetPeer* peer = host->peers; peer < host->peers + host->peerCount; ++peer) {
+            if (!InHandshake(*peer)) {
+                if (!halfOpen.empty()) halfOpen.erase(peer);
+                continue;
+            }
+            auto [it, added] = halfOpen.try_emplace(peer, HalfOpen{peer->connectID, now});
+            if (!added && it->second.connectId != peer->connectID) it->second = {peer->connectID, now};
+            if (now - it->second.since >= settings.halfOpenTimeout) {
+                enet_peer_reset(peer);
+                halfOpen.erase(it);
+                ++halfOpenDropped;
+            }
+        }
+    }
 
     double Now() const {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -111,7 +146,10 @@ bool UdpServer::Start(std::string& error) {
     address.port = s.settings.port;
     size_t peers = std::min<size_t>(s.settings.maxPeers, ENET_PROTOCOL_MAXIMUM_PEER_ID);
     s.host = enet_host_create(&address, peers, 2, 0, 0);
-    if (s.host) s.host->maximumPacketSize = kMaxMessageBytes;
+    if (s.host) {
+        s.host->maximumPacketSize = kMaxMessageBytes;
+        s.host->duplicatePeers = std::max<size_t>(1, s.settings.maxPeersPerAddress);
+    }
     if (!s.host) {
         error = "cannot listen on " + s.settings.host + ":" + std::to_string(s.settings.port) +
                 " (address in use or not available)";
@@ -133,8 +171,14 @@ void UdpServer::RunOnce(int timeoutMs) {
         s.Handle(event);
         result = enet_host_check_events(s.host, &event);
     }
-    s.service.Tick(s.Now());
+    double now = s.Now();
+    s.SweepHalfOpen(now);
+    s.service.Tick(now);
     enet_host_flush(s.host);
+}
+
+uint64_t UdpServer::HalfOpenDropped() const {
+    return m_impl->halfOpenDropped;
 }
 
 RoomService& UdpServer::Service() {

@@ -14,6 +14,11 @@ struct UdpServerSettings {
     std::string host = "127.0.0.1";
     uint16_t port = 0;  // 0: an ephemeral port, see Port()
     size_t maxPeers = 4000;
+    // Connections (complete or not) from one IP address at once; further attempts from it go
+    // unanswered, so that one source cannot take every slot.
+    size_t maxPeersPerAddress = 32;
+    // A connection whose handshake has not completed by then is dropped without a word.
+    double halfOpenTimeout = 1.0;
     UdpLinkSettings link;
 };
 
@@ -31,6 +36,8 @@ public:
     // and sends what it produced.
     void RunOnce(int timeoutMs);
     RoomService& Service();
+    // Connections dropped because their handshake did not complete in time.
+    uint64_t HalfOpenDropped() const;
     // Seconds since the server was made: the service clock.
     double Now() const;
 

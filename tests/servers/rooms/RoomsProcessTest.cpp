@@ -50,10 +50,8 @@ std::pair<int, std::string> RunToEnd(const std::vector<std::string>& flags) {
 
 TEST(RoomsProcess, BadFlagsGiveOneLineAndExitCode2) {
     const std::vector<std::vector<std::string>> cases = {
-        {"--listen", "nonsense"},
-        {"--listen", "127.0.0.1:99999"},
-        {"--idle-timeout", "0"},
-        {"--no-such-flag"},
+        {"--listen", "nonsense"},           {"--listen", "127.0.0.1:99999"}, {"--idle-timeout", "0"},
+        {"--max-clients-per-address", "0"}, {"--memory-budget", "0.5"},      {"--no-such-flag"},
     };
     for (const auto& flags : cases) {
         auto [code, text] = RunToEnd(flags);
@@ -117,6 +115,37 @@ TEST(RoomsProcess, TwoClientsMeetInARoomAndTalk) {
     guest->Disconnect();
     host->Disconnect();
     EXPECT_EQ(server.Stop(), 0);
+}
+
+TEST(RoomsProcess, StoppingReportsDroppedMessagesAndConnectionsClosedForAbuse) {
+    kxtest::RoomsProcess server(KX_BINARY, "e2e-2");
+    ASSERT_NE(server.Port(), 0) << "banner: " << server.Banner();
+    net::ClientSettings settings;
+    settings.appVersion = "e2e-2";
+    auto transport = std::make_unique<net::UdpClientTransport>("127.0.0.1", server.Port());
+    net::ClientTransport* wire = transport.get();
+    net::Client client(std::move(transport), settings);
+    Calls calls;
+    client.AddListener(calls);
+    auto runUntil = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 5000 && !done(); ++i) {
+            client.Service();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    };
+    client.Connect();
+    ASSERT_TRUE(runUntil([&] { return client.IsConnected(); }));
+    client.LeaveRoom();  // not in a room: refused by the client, nothing sent
+    const std::vector<uint8_t> garbage = {0xee, 0x01, 0x02};
+    for (int i = 0; i < 20; ++i) wire->Send(net::Channel::Reliable, garbage);
+    ASSERT_TRUE(runUntil([&] { return !calls.disconnects.empty(); }));
+    EXPECT_EQ(calls.disconnects[0], net::DisconnectCause::ProtocolViolation);
+    client.RemoveListener(calls);
+
+    EXPECT_EQ(server.Stop(), 0);
+    EXPECT_NE(server.Output().find(" dropped, "), std::string::npos) << server.Output();
+    EXPECT_NE(server.Output().find(", 1 connections closed for abuse"), std::string::npos) << server.Output();
 }
 
 }  // namespace
