@@ -8,6 +8,7 @@
 #include "game/levels/kx_LevelManager.h"
 #include "game/lobby/LobbyComponents.h"
 #include "game/match/MatchComponents.h"
+#include "game/match/kx_Scoreboard.h"
 #include "game/shop/ShopComponents.h"
 #include "game/weapons/WeaponComponents.h"
 #include "platform/engine/Registry.h"
@@ -35,6 +36,7 @@ std::shared_ptr<eng::ComponentRegistry> MakeGameRegistry() {
     RegisterShopComponents(*reg);
     RegisterHudComponents(*reg);
     RegisterMatchComponents(*reg);
+    RegisterScoreboardComponents(*reg);
     RegisterWeaponComponents(*reg);
     RegisterChatComponents(*reg);
     RegisterLobbyComponents(*reg);

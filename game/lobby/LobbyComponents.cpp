@@ -4,6 +4,7 @@
 #include "game/lobby/kx_AFK.h"
 #include "game/lobby/kx_KickVotation.h"
 #include "game/lobby/kx_KickVotationUI.h"
+#include "game/lobby/kx_KickVoteButton.h"
 #include "game/lobby/kx_Lobby.h"
 #include "game/lobby/kx_LobbyButton.h"
 #include "game/lobby/kx_LobbyOptions.h"
@@ -41,6 +42,7 @@ void RegisterLobbyComponents(eng::ComponentRegistry& reg) {
         .Field("YesKey", &kx_KickVotation::YesKey)
         .Field("NoKey", &kx_KickVotation::NoKey)
         .Field("UI", &kx_KickVotation::UI);
+    reg.Component<kx_KickVoteButton>("kx_KickVoteButton").Field("Close", &kx_KickVoteButton::Close);
     reg.Component<kx_KickVotationUI>("kx_KickVotationUI")
         .Field("Window", &kx_KickVotationUI::Window)
         .Field("TitleText", &kx_KickVotationUI::TitleText)

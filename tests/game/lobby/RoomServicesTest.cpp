@@ -14,7 +14,10 @@
 #include "game/lobby/kx_KickVotationUI.h"
 #include "game/lobby/kx_NetworkGame.h"
 #include "game/lobby/kx_PingWatchdog.h"
+#include "game/match/BotRoster.h"
 #include "game/match/PropertiesKeys.h"
+#include "game/match/kx_PlayerScoreboardUI.h"
+#include "game/match/kx_Scoreboard.h"
 #include "platform/engine/FunctionSceneSource.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Settings.h"
@@ -226,4 +229,73 @@ TEST_F(RoomServicesTest, APingAtTheLimitForElevenSecondsRemovesThePlayerAndADipC
     ASSERT_TRUE(peers.RunUntil([&] { return !InRoom(1); }, 12 * 64));
     EXPECT_TRUE(Find<kx_NetworkGame>(1)->hasPingKick);
     EXPECT_TRUE(InRoom(0));
+}
+
+namespace {
+
+std::vector<std::string> RowNames(eng::Transform* panel) {
+    std::vector<std::string> names;
+    for (eng::Transform* child : panel->children())
+        if (auto* row = child->gameObject().GetComponent<kx_PlayerScoreboardUI>())
+            names.push_back(eng::RichText::Plain(row->NameText->text));
+    return names;
+}
+
+}  // namespace
+
+TEST_F(RoomServicesTest, TheScoreboardListsTeamsAndBotsByScoreAndCountsSpectators) {
+    Room(4, {"Delta", "Recon", "Delta", "None"}, {{PropertiesKeys::GameModeKey, net::Value("TDM")}});
+    auto score = [&](int i, int points) {
+        peers.In(i, [&] {
+            net::Network::SetLocalPlayerProperties({{PropertiesKeys::Score, net::Value(points)}});
+        });
+    };
+    score(0, 30);
+    score(2, 50);
+    peers.In(1, [] {
+        BotRoster::SetSource([](std::vector<RosterBot>& out) {
+            out.push_back({"BOT Sadie", 3, 1, 40, Team::Recon, 0});
+            return true;
+        });
+    });
+    peers.Step(80);  // two rebuilds
+    kx_Scoreboard* board = Find<kx_Scoreboard>(1);
+    EXPECT_EQ(RowNames(board->Team1Panel.Get()), (std::vector<std::string>{"peer2", "peer0"}));
+    EXPECT_EQ(RowNames(board->Team2Panel.Get()), (std::vector<std::string>{"BOT Sadie", "peer1"}));
+    EXPECT_EQ(board->spectators, 1);
+    EXPECT_EQ(eng::RichText::Plain(board->SpectatorsCountText->text), "1 Spectators");
+
+    // Kick buttons: the master sees them on the others' rows only.
+    auto kickShown = [&](int viewer, int rowOf) {
+        kx_Scoreboard* b = Find<kx_Scoreboard>(viewer);
+        kx_PlayerScoreboardUI* row = peers.In(viewer, [&] { return b->GetPlayerScoreboardUI(Actor(rowOf)); });
+        return row && row->KickButton->gameObject().activeSelf();
+    };
+    EXPECT_TRUE(kickShown(0, 1));
+    EXPECT_FALSE(kickShown(0, 0));
+    EXPECT_FALSE(kickShown(1, 0));
+
+    // A switch of team leaves the first panel at the next rebuild and shows in the other after.
+    peers.In(0, [] {
+        net::Network::SetLocalPlayerProperties({{PropertiesKeys::TeamKey, net::Value("Recon")}});
+    });
+    peers.Step(140);
+    EXPECT_EQ(RowNames(board->Team1Panel.Get()), (std::vector<std::string>{"peer2"}));
+    EXPECT_EQ(RowNames(board->Team2Panel.Get()), (std::vector<std::string>{"BOT Sadie", "peer0", "peer1"}));
+
+    // A leaver's row goes.
+    peers.In(2, [] { net::Network::LeaveRoom(); });
+    peers.Step(80);
+    EXPECT_TRUE(RowNames(board->Team1Panel.Get()).empty());
+}
+
+TEST_F(RoomServicesTest, EqualScoresInOneListPutTheLaterRowAbove) {
+    Room(3, {"All", "All", "All"}, {{PropertiesKeys::GameModeKey, net::Value("FFA")}});
+    for (int i = 0; i < 3; ++i)
+        peers.In(i, [&] {
+            net::Network::SetLocalPlayerProperties({{PropertiesKeys::Score, net::Value(i == 1 ? 50 : 30)}});
+        });
+    peers.Step(80);
+    kx_Scoreboard* board = Find<kx_Scoreboard>(0);
+    EXPECT_EQ(RowNames(board->TeamFFAPanel.Get()), (std::vector<std::string>{"peer1", "peer2", "peer0"}));
 }
