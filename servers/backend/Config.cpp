@@ -137,6 +137,11 @@ bool LoadConfigFile(const std::string& path, Config& config, std::string& error)
         Read(j, "tls_key", config.tlsKey);
         Read(j, "threads", config.threads);
         Read(j, "max_body", config.maxBody);
+        Read(j, "max_connections", config.maxConnections);
+        Read(j, "max_connections_per_address", config.maxConnectionsPerAddress);
+        Read(j, "request_head_timeout_ms", config.requestHeadTimeoutMs);
+        Read(j, "request_body_timeout_ms", config.requestBodyTimeoutMs);
+        Read(j, "request_body_ms_per_64k", config.requestBodyMsPer64KiB);
         Read(j, "access_log", config.accessLog);
         Read(j, "public_url", config.publicUrl);
         Read(j, "data_dir", config.dataDir);
@@ -164,6 +169,8 @@ bool LoadConfigFile(const std::string& path, Config& config, std::string& error)
         Read(j, "password_ops_limit", config.passwordOpsLimit);
         Read(j, "password_mem_limit", config.passwordMemLimit);
         Read(j, "password_hash_concurrency", config.passwordHashConcurrency);
+        Read(j, "password_queue", config.passwordQueue);
+        Read(j, "password_wait_ms", config.passwordWaitMs);
         if (j.contains("staff")) {
             for (const auto& [login, role] : j.at("staff").items()) {
                 StaffRole parsed = StaffRole::Admin;
@@ -251,6 +258,12 @@ bool ResolveConfig(Config& config, std::string& error) {
     }
     if (config.threads < 1 || config.poolSize < 1 || config.passwordHashConcurrency < 1) {
         error = "threads, pool_size and password_hash_concurrency must be at least 1";
+        return false;
+    }
+    if (config.maxConnections < 1 || config.maxConnectionsPerAddress < 1 || config.passwordQueue < 0 ||
+        config.passwordWaitMs < 1 || config.requestHeadTimeoutMs < 1 || config.requestBodyTimeoutMs < 1 ||
+        config.requestBodyMsPer64KiB < 0) {
+        error = "connection bounds, request timeouts and password_wait_ms must be positive";
         return false;
     }
     if (config.tlsCert.empty() != config.tlsKey.empty()) {

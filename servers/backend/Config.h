@@ -26,10 +26,15 @@ struct Config {
     bool allowInsecurePublic = false;  // needed to listen beyond loopback without TLS
     std::string tlsCert;
     std::string tlsKey;
-    int threads = 32;
+    int threads = 32;  // workers for requests that hash no password
     size_t maxBody = 64 * 1024;
-    std::string accessLog = "-";  // "-" stderr, "" off, else a file path
-    std::string publicUrl;        // base of links in e-mails; empty: derived from listen/port
+    int maxConnections = 4096;             // at once, capped by the descriptor limit
+    int maxConnectionsPerAddress = 64;     // at once from one client address
+    int64_t requestHeadTimeoutMs = 10000;  // a request's head must arrive within this
+    int64_t requestBodyTimeoutMs = 10000;  // and its body within this after the head,
+    int64_t requestBodyMsPer64KiB = 1000;  // plus this per 64 KiB declared
+    std::string accessLog = "-";           // "-" stderr, "" off, else a file path
+    std::string publicUrl;                 // base of links in e-mails; empty: derived from listen/port
 
     // Storage and files
     std::string dataDir;    // secret key, default database, outbox
@@ -66,6 +71,8 @@ struct Config {
     unsigned long long passwordOpsLimit = 2;
     size_t passwordMemLimit = 64ull * 1024 * 1024;
     int passwordHashConcurrency = 4;  // Argon2id runs at once, bounds memory
+    int passwordQueue = 64;           // requests that hash may wait for a free hasher...
+    int64_t passwordWaitMs = 500;     // ...this long; beyond either they are answered "busy"
 };
 
 using EnvLookup = std::function<std::optional<std::string>(const std::string&)>;

@@ -1,17 +1,16 @@
 #include "servers/backend/Server.h"
 
-#include <httplib.h>
-#include <sys/socket.h>
+#include <sys/resource.h>
 
-#include <chrono>
+#include <algorithm>
+#include <condition_variable>
 #include <cstdio>
-#include <fstream>
 #include <mutex>
-#include <thread>
 
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
 #include "servers/backend/Backend.h"
+#include "servers/backend/HttpFront.h"
 #include "servers/backend/Storage.h"
 
 namespace backend {
@@ -50,17 +49,6 @@ private:
     std::mutex m_mutex;
 };
 
-// The library listens with a backlog of 5, which drops connections when many clients connect
-// at once; listen() again on the bound socket widens it.
-template <typename Base>
-class WideListener : public Base {
-public:
-    using Base::Base;
-    void WidenBacklog(int backlog) { ::listen(this->svr_sock_, backlog); }
-};
-using PlainServer = WideListener<httplib::Server>;
-using TlsServer = WideListener<httplib::SSLServer>;
-
 // Only "/<name>.php" with a plain script name is routed.
 std::string ScriptName(const std::string& path) {
     if (path.size() < 6 || path[0] != '/' || path.compare(path.size() - 4, 4, ".php") != 0) return {};
@@ -71,14 +59,35 @@ std::string ScriptName(const std::string& path) {
     return name;
 }
 
+std::string PathOf(const std::string& target) {
+    return target.substr(0, target.find('?'));
+}
+
+// The requests that hash a password run on the bounded hashing lane.
+bool HashesPassword(const std::string& script) {
+    return script == "kx_Login" || script == "kx_Register" || script == "kx_ChangePassword" ||
+           script == "kx_ResetPassword";
+}
+
+// The client shows a sign-in reply that is neither a success nor a known code as an error
+// with its text, so this reads as "Unknown error: Server busy, try again in a moment."
+constexpr const char* kBusyReply = "Server busy, try again in a moment.";
+
+// Descriptors left for storage, logs and the listener.
+int ConnectionCap(int wanted) {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return wanted;
+    const long usable = static_cast<long>(limit.rlim_cur) - 128;
+    return static_cast<int>(std::max(16L, std::min<long>(wanted, usable)));
+}
+
 }  // namespace
 
 struct Server::State {
     Config config;
     std::unique_ptr<Backend> backend;
-    std::unique_ptr<httplib::Server> http;
+    std::unique_ptr<HttpFront> http;
     std::unique_ptr<AccessLog> accessLog;
-    std::thread thread;
     int port = 0;
     bool tls = false;
     std::string error;
@@ -109,76 +118,54 @@ bool Server::Start(const Config& input) {
         core::LogWarning(
             "backend: listening beyond loopback without TLS; passwords cross the network in the clear");
     s.tls = !s.config.tlsCert.empty();
-    if (s.tls) {
-        auto ssl = std::make_unique<TlsServer>(s.config.tlsCert.c_str(), s.config.tlsKey.c_str());
-        if (!ssl->is_valid()) {
-            s.error = "cannot load TLS certificate or key";
-            return false;
-        }
-        s.http = std::move(ssl);
-    } else {
-        s.http = std::make_unique<PlainServer>();
-    }
     s.accessLog = std::make_unique<AccessLog>(s.config.accessLog);
     if (!s.accessLog->Ok(s.config.accessLog)) {
         s.error = "cannot open the access log " + s.config.accessLog;
-        s.http.reset();
         return false;
     }
-    const int threads = s.config.threads;
-    s.http->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
-    s.http->set_payload_max_length(s.config.maxBody);
-    s.http->set_read_timeout(10, 0);
-    s.http->set_write_timeout(10, 0);
-    s.http->set_keep_alive_max_count(1000);
-    s.http->set_tcp_nodelay(true);  // small replies: no waiting for delayed acknowledgements
+    FrontOptions options;
+    options.listen = s.config.listen;
+    options.port = s.config.port;
+    options.tlsCert = s.config.tlsCert;
+    options.tlsKey = s.config.tlsKey;
+    options.maxBody = s.config.maxBody;
+    options.headTimeoutMs = s.config.requestHeadTimeoutMs;
+    options.bodyTimeoutMs = s.config.requestBodyTimeoutMs;
+    options.bodyMsPer64KiB = s.config.requestBodyMsPer64KiB;
+    options.maxConnections = ConnectionCap(s.config.maxConnections);
+    options.maxPerAddress = s.config.maxConnectionsPerAddress;
+    options.workers = s.config.threads;
+    options.slowWorkers = s.config.passwordHashConcurrency;
+    options.slowQueue = static_cast<size_t>(s.config.passwordQueue);
+    options.slowWaitMs = s.config.passwordWaitMs;
 
     State* state = &s;
     AccessLog* log = s.accessLog.get();
-    auto handle = [state, log](const httplib::Request& req, httplib::Response& res) {
-        const auto start = std::chrono::steady_clock::now();
+    HttpFront::Callbacks callbacks;
+    callbacks.handle = [state](const HttpRequest& req) {
         ScriptRequest request;
-        request.script = ScriptName(req.path);
+        const std::string path = PathOf(req.target);
+        request.script = ScriptName(path);
         request.method = req.method;
-        request.remoteAddr = req.remote_addr;
+        request.remoteAddr = req.remoteAddr;
         if (req.method == "POST") request.body = req.body;
         if (const size_t q = req.target.find('?'); q != std::string::npos)
             request.query = req.target.substr(q + 1);
-        ScriptReply reply;
-        if (request.script.empty()) {
-            reply = {404, "error: unknown script"};
-        } else {
-            reply = state->backend->Handle(request);
-        }
-        res.status = reply.status;
-        res.set_content(reply.body, "text/plain; charset=utf-8");
-        const auto ms =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
-                .count();
-        log->Write(req.remote_addr, req.method, req.path, reply.status, reply.body.size(), ms);
+        if (request.script.empty()) return HttpResponse{404, "error: unknown script"};
+        ScriptReply reply = state->backend->Handle(request);
+        return HttpResponse{reply.status, std::move(reply.body)};
     };
-    s.http->Get(R"(/[A-Za-z0-9_]+\.php)", handle);
-    s.http->Post(R"(/[A-Za-z0-9_]+\.php)", handle);
-    s.http->set_error_handler([log](const httplib::Request& req, httplib::Response& res) {
-        if (!res.body.empty()) return;  // a script's own refusal, logged already
-        res.set_content("error: request refused", "text/plain; charset=utf-8");
-        log->Write(req.remote_addr, req.method, req.path, res.status, res.body.size(), 0);
-    });
-
-    if (s.config.port == 0) {
-        s.port = s.http->bind_to_any_port(s.config.listen);
-    } else {
-        s.port = s.http->bind_to_port(s.config.listen, s.config.port) ? s.config.port : -1;
-    }
-    if (s.port <= 0) {
-        s.error = core::Format("cannot listen on {0}:{1}", s.config.listen, s.config.port);
+    callbacks.slow = [](const HttpRequest& req) { return HashesPassword(ScriptName(PathOf(req.target))); };
+    callbacks.busy = [](const HttpRequest&) { return HttpResponse{200, kBusyReply}; };
+    callbacks.log = [log](const HttpRequest& req, int status, size_t bytes, int64_t ms) {
+        log->Write(req.remoteAddr, req.method, PathOf(req.target), status, bytes, ms);
+    };
+    s.http = std::make_unique<HttpFront>();
+    if (!s.http->Bind(options, s.error)) {
+        s.http.reset();
         return false;
     }
-    if (s.tls) {
-        static_cast<TlsServer&>(*s.http).WidenBacklog(1024);
-    } else {
-        static_cast<PlainServer&>(*s.http).WidenBacklog(1024);
-    }
+    s.port = s.http->Port();
     s.config.port = s.port;
     if (s.config.publicUrl.empty()) s.config.publicUrl = BaseUrl();
     s.backend = Backend::Create(s.config, s.error);
@@ -186,12 +173,8 @@ bool Server::Start(const Config& input) {
         s.http.reset();
         return false;
     }
+    s.http->Serve(std::move(callbacks));
     s.running = true;
-    s.thread = std::thread([&s] { s.http->listen_after_bind(); });
-    // The HTTP server ignores a stop that comes before its loop runs; wait for the loop so that a
-    // Stop right after Start always ends it.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!s.http->is_running() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
     core::LogMessage(
         core::Format("backend: serving {0} on {1}", s.backend->GetStorage().Describe(), BaseUrl()));
     return true;
@@ -204,8 +187,8 @@ void Server::Stop() {
         if (!s.running) return;
         s.running = false;
     }
-    s.http->stop();
-    if (s.thread.joinable()) s.thread.join();
+    s.http->Stop();
+    s.http.reset();
     s.stopped.notify_all();
 }
 
