@@ -35,6 +35,33 @@ std::string AccountKey(std::string_view login) {
 std::string AddressKey(std::string_view addr) {
     return "address:" + std::string(addr);
 }
+std::string PairKey(std::string_view login, std::string_view addr) {
+    return "pair:" + AsciiLower(login) + "|" + std::string(addr);
+}
+
+// Nothing but the pair of this account and this address is locked out: anybody may aim
+// failures at a login (they are public), or share an address with a guesser. The account and
+// the address as a whole are only slowed down, by a few seconds at most.
+std::optional<Reply> SignInThrottled(Context& ctx, std::string_view login) {
+    const int64_t now = ctx.Now();
+    const Config& config = ctx.config();
+    Throttle& throttle = ctx.services.throttle;
+    if (throttle.IsLocked(PairKey(login, ctx.remoteAddr), config.loginMaxFailures, now))
+        return Fail("error: too many failed sign-ins, try again later");
+    const int64_t wait =
+        std::max(throttle.Delay(AccountKey(login), config.loginMaxFailures, config.loginDelayMaxSeconds, now),
+                 throttle.Delay(AddressKey(ctx.remoteAddr), config.addressMaxFailures,
+                                config.loginDelayMaxSeconds, now));
+    if (wait > 0) return Fail(core::Format("error: too many failed sign-ins, try again in {0} s", wait));
+    return std::nullopt;
+}
+
+void RecordSignInFailure(Context& ctx, std::string_view login) {
+    const int64_t now = ctx.Now();
+    ctx.services.throttle.RecordFailure(PairKey(login, ctx.remoteAddr), now);
+    ctx.services.throttle.RecordFailure(AccountKey(login), now);
+    ctx.services.throttle.RecordFailure(AddressKey(ctx.remoteAddr), now);
+}
 
 std::string HashWithGate(Context& ctx, std::string_view password) {
     PasswordGate::Pass pass(ctx.services.passwords);
@@ -57,6 +84,19 @@ bool PasswordAcceptable(std::string_view password) {
     return password.size() >= kMinPassword && password.size() <= kMaxPassword;
 }
 
+// A platform code signs in once: the first use is remembered until the code expires.
+bool ConsumePlatformCode(Connection& connection, std::string_view code, int64_t now) {
+    const auto expiry = ParseInt(code.substr(0, code.find('.')));
+    if (!expiry) return false;
+    Transaction tx(connection, true);
+    tx.Run("DELETE FROM used_platform_codes WHERE expires_at < ?", {now});
+    const auto result =
+        tx.Run("INSERT INTO used_platform_codes (code_hash, expires_at) VALUES (?, ?) ON CONFLICT DO NOTHING",
+               {TokenDigest(code), *expiry});
+    tx.Commit();
+    return result.affected == 1;
+}
+
 }  // namespace
 
 Reply InitScript(Context& ctx) {
@@ -73,9 +113,7 @@ Reply LoginScript(Context& ctx) {
     if (name.empty() || name.size() > kMaxLogin) return Code(kUserNotExist);
     const int64_t now = ctx.Now();
     Throttle& throttle = ctx.services.throttle;
-    if (throttle.IsLocked(AccountKey(name), ctx.config().loginMaxFailures, now) ||
-        throttle.IsLocked(AddressKey(ctx.remoteAddr), ctx.config().addressMaxFailures, now))
-        return Fail("error: too many failed sign-ins, try again later");
+    if (auto refusal = SignInThrottled(ctx, name)) return *refusal;
 
     auto connection = ctx.services.storage.Acquire();
     std::optional<SqlRow> row;
@@ -89,6 +127,8 @@ Reply LoginScript(Context& ctx) {
         tx.Commit();
     }
     if (!row) {
+        // As long as a wrong password: the reply's timing tells nothing more than its code.
+        VerifyWithGate(ctx, password, ctx.services.dummyHash);
         throttle.RecordFailure(AddressKey(ctx.remoteAddr), now);
         return Code(kUserNotExist);
     }
@@ -99,16 +139,16 @@ Reply LoginScript(Context& ctx) {
         // A platform account: only a fresh code from our platform-identity layer signs it in;
         // its derived password is known to anybody who knows the player's id and name.
         proven = VerifyPlatformAuthCode(ctx.config().platformAuthKey, login, ctx.Field("authcode"), now,
-                                        ctx.config().platformCodeMaxLifetime);
+                                        ctx.config().platformCodeMaxLifetime) &&
+                 ConsumePlatformCode(*connection, ctx.Field("authcode"), now);
     } else {
         proven = VerifyWithGate(ctx, password, row->Text(3));
     }
     if (!proven) {
-        throttle.RecordFailure(AccountKey(name), now);
-        throttle.RecordFailure(AddressKey(ctx.remoteAddr), now);
+        RecordSignInFailure(ctx, name);
         return Code(kPasswordIncorrect);
     }
-    throttle.Clear(AccountKey(name));
+    throttle.Clear(PairKey(name, ctx.remoteAddr));
     if (row->Int(4) == 0) return Code(kNotActive);
 
     Transaction tx(*connection, true);
@@ -230,11 +270,9 @@ Reply ChangePasswordScript(Context& ctx) {
         storedHash = tx.One("SELECT pw_hash FROM accounts WHERE id = ?", {actor->id})->Text(0);
         tx.Commit();
     }
-    const int64_t now = ctx.Now();
-    if (ctx.services.throttle.IsLocked(AccountKey(actor->login), ctx.config().loginMaxFailures, now))
-        return Fail("error: too many failed attempts, try again later");
+    if (auto refusal = SignInThrottled(ctx, actor->login)) return *refusal;
     if (!VerifyWithGate(ctx, ctx.Field("password"), storedHash)) {
-        ctx.services.throttle.RecordFailure(AccountKey(actor->login), now);
+        RecordSignInFailure(ctx, actor->login);
         return Code(kPasswordIncorrect);
     }
     if (!PasswordAcceptable(newPassword)) return Fail("error: new password too short or too long");
@@ -309,6 +347,7 @@ Reply ResetPasswordScript(Context& ctx) {
         DropSessions(write, id, "");
         write.Commit();
         ctx.services.throttle.Clear(AccountKey(name));
+        ctx.services.throttle.Clear(PairKey(name, ctx.remoteAddr));
         return Ok("success");
     }
     return Fail("error: unknown step");

@@ -231,6 +231,7 @@ struct Backend::State {
     Throttle throttle;
     Outbox outbox;
     PasswordGate passwords;
+    std::string dummyHash;
     std::function<int64_t()> now = SystemNow;  // set by tests before serving, read by every request
 };
 
@@ -248,6 +249,13 @@ std::unique_ptr<Backend> Backend::Create(const Config& config, std::string& erro
     }
     std::unique_ptr<Backend> backend(new Backend());
     backend->m_state = std::make_unique<State>(config);
+    // At the configured cost, so that checking it takes as long as checking a real one.
+    backend->m_state->dummyHash =
+        HashPassword(RandomToken(16), {config.passwordOpsLimit, config.passwordMemLimit});
+    if (backend->m_state->dummyHash.empty()) {
+        error = "cannot hash a password at the configured cost";
+        return nullptr;
+    }
     StorageOptions options;
     options.poolSize = config.poolSize;
     backend->m_state->storage = Storage::Open(config.database, options, error);
@@ -281,6 +289,9 @@ const Config& Backend::GetConfig() const {
 Storage& Backend::GetStorage() {
     return *m_state->storage;
 }
+int64_t Backend::PasswordHashesRun() const {
+    return m_state->passwords.Runs();
+}
 
 bool Backend::IsKnownScript(const std::string& script) {
     for (const auto& route : kRoutes)
@@ -302,8 +313,8 @@ ScriptReply Backend::Handle(const ScriptRequest& request) {
                             formError);
     if (!form) return {400, std::string("error: ") + FormErrorText(formError)};
 
-    Services services{m_state->config, *m_state->storage,  m_state->throttle,
-                      m_state->outbox, m_state->passwords, m_state->now};
+    Services services{m_state->config,    *m_state->storage, m_state->throttle, m_state->outbox,
+                      m_state->passwords, m_state->now,      m_state->dummyHash};
     Context ctx{services, *form, request.remoteAddr};
     Reply reply;
     std::string failure;

@@ -38,6 +38,8 @@ public:
     int64_t Now() const;
     const Config& GetConfig() const;
     Storage& GetStorage();
+    // Password hashes and checks begun so far (sign-ins of unknown logins check one too).
+    int64_t PasswordHashesRun() const;
 
     // True for the scripts the front serves.
     static bool IsKnownScript(const std::string& script);

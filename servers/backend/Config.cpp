@@ -164,6 +164,7 @@ bool LoadConfigFile(const std::string& path, Config& config, std::string& error)
         Read(j, "login_max_failures", config.loginMaxFailures);
         Read(j, "address_max_failures", config.addressMaxFailures);
         Read(j, "login_lockout_seconds", config.loginLockoutSeconds);
+        Read(j, "login_delay_max_seconds", config.loginDelayMaxSeconds);
         Read(j, "platform_auth_key", config.platformAuthKey);
         Read(j, "platform_code_max_lifetime", config.platformCodeMaxLifetime);
         Read(j, "password_ops_limit", config.passwordOpsLimit);

@@ -63,10 +63,12 @@ struct Config {
     int64_t sessionTtl = 24 * 3600;
     int64_t resetKeyTtl = 3600;
     int resetMaxAttempts = 5;
-    int loginMaxFailures = 5;     // per account, then locked out
-    int addressMaxFailures = 20;  // per address, then locked out
-    int64_t loginLockoutSeconds = 900;
-    std::string platformAuthKey;  // empty: platform sign-in is refused
+    int loginMaxFailures = 5;           // per account and address: that pair is then locked out; per
+                                        // account from all addresses: then each failure doubles a delay
+    int addressMaxFailures = 20;        // per address on all accounts: then likewise delayed
+    int64_t loginLockoutSeconds = 900;  // the window failures are counted in, and the pair lockout
+    int64_t loginDelayMaxSeconds = 5;   // cap of the doubling delay
+    std::string platformAuthKey;        // empty: platform sign-in is refused
     int64_t platformCodeMaxLifetime = 600;
     unsigned long long passwordOpsLimit = 2;
     size_t passwordMemLimit = 64ull * 1024 * 1024;

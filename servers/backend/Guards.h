@@ -8,12 +8,16 @@
 
 namespace backend {
 
-// Counts failures per key ("account:<login>", "address:<ip>") within a window; a key that
-// reaches its limit is locked out until the window ends. Thread-safe; memory is bounded.
+// Counts failures per key ("pair:<login>|<ip>", "account:<login>", "address:<ip>") within a
+// window. A key can be locked at a limit (until the window ends), or delayed: past its free
+// failures, each failure doubles the wait before the next check, from 1 s up to a cap.
+// Thread-safe; memory is bounded.
 class Throttle {
 public:
-    explicit Throttle(int64_t lockoutSeconds) : m_lockout(lockoutSeconds) {}
+    explicit Throttle(int64_t windowSeconds) : m_window(windowSeconds) {}
     bool IsLocked(const std::string& key, int limit, int64_t now);
+    // Seconds still to wait before the key's next check; 0 when it may go ahead.
+    int64_t Delay(const std::string& key, int freeFailures, int64_t maxDelay, int64_t now);
     void RecordFailure(const std::string& key, int64_t now);
     void Clear(const std::string& key);
 
@@ -21,18 +25,21 @@ private:
     struct Entry {
         int failures = 0;
         int64_t windowStart = 0;
+        int64_t lastFailure = 0;
     };
     void Prune(int64_t now);
 
-    int64_t m_lockout;
+    int64_t m_window;
     std::mutex m_mutex;
     std::unordered_map<std::string, Entry> m_entries;
 };
 
-// Argon2id is memory-hard on purpose; this bounds how many run at once.
+// Argon2id is memory-hard on purpose; this bounds how many run at once, and counts them.
 class PasswordGate {
 public:
     explicit PasswordGate(int concurrency) : m_free(concurrency) {}
+    // Password hashes and checks begun so far.
+    int64_t Runs() const;
     class Pass {
     public:
         explicit Pass(PasswordGate& gate);
@@ -46,7 +53,8 @@ public:
 
 private:
     int m_free;
-    std::mutex m_mutex;
+    int64_t m_runs = 0;
+    mutable std::mutex m_mutex;
     std::condition_variable m_wake;
 };
 

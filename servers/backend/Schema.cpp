@@ -12,7 +12,7 @@ namespace backend {
 namespace {
 
 // "{id}" becomes the dialect's auto-numbered primary key.
-constexpr std::array<std::string_view, 1> kMigrations = {
+constexpr std::array<std::string_view, 2> kMigrations = {
     R"sql(
 CREATE TABLE accounts (
   id {id},
@@ -101,6 +101,14 @@ CREATE TABLE tickets (
   created_at BIGINT NOT NULL DEFAULT 0
 );
 CREATE INDEX tickets_account ON tickets (account_id, closed);
+)sql",
+    // Platform sign-in codes already used, kept until they expire.
+    R"sql(
+CREATE TABLE used_platform_codes (
+  code_hash TEXT PRIMARY KEY,
+  expires_at BIGINT NOT NULL
+);
+CREATE INDEX used_platform_codes_expiry ON used_platform_codes (expires_at);
 )sql",
 };
 

@@ -38,6 +38,7 @@ struct Services {
     Outbox& outbox;
     PasswordGate& passwords;
     std::function<int64_t()> now;
+    const std::string& dummyHash;  // checked for unknown logins, so that they take as long
 };
 
 // The account a request acts for.

@@ -124,28 +124,71 @@ TEST_P(VerifiedAccountTest, NewAccountsSignInOnlyAfterTheMailedLink) {
               std::string::npos);  // one use
 }
 
-TEST_P(AccountTest, RepeatedFailuresLockTheAccountForAWhile) {
+// Login names are public: failures aimed at a victim from elsewhere must not keep it out.
+TEST_P(AccountTest, FailuresLockOnlyTheirAddressAndDelayTheAccountBriefly) {
     h->Register("ann");
-    for (int i = 0; i < h->config.loginMaxFailures; ++i)
-        EXPECT_EQ(h->Post("kx_Login", {{"name", "ann"}, {"password", "wrong1"}}).body, "2");
-    const auto locked = h->Post("kx_Login", {{"name", "ann"}, {"password", "secret1"}});
-    EXPECT_EQ(locked.body.find("success"), std::string::npos);
-    EXPECT_NE(locked.body.find("too many"), std::string::npos);
-    h->now += h->config.loginLockoutSeconds;
+    const std::string attacker = "203.0.113.9";
+    auto login = [&](const std::string& password, const std::string& addr) {
+        return h->Post("kx_Login", {{"name", "ann"}, {"password", password}}, addr).body;
+    };
+    for (int i = 0; i < h->config.loginMaxFailures; ++i) EXPECT_EQ(login("wrong1", attacker), "2");
+    for (int i = 0; i < 5; ++i) EXPECT_NE(login("wrong1", attacker).find("too many"), std::string::npos);
+    EXPECT_NE(login("secret1", attacker).find("too many"), std::string::npos);  // that pair is locked
+
+    // The owner from an address that has not failed waits a second, not a quarter of an hour.
+    const std::string early = login("secret1", Harness::kAddr);
+    EXPECT_EQ(early.find("success"), std::string::npos);
+    EXPECT_NE(early.find("try again in 1 s"), std::string::npos) << early;
+    h->now += 1;
     EXPECT_EQ(h->Login("ann").reply[0], "success");
+    EXPECT_NE(login("secret1", attacker).find("too many"), std::string::npos);
+    h->now += h->config.loginLockoutSeconds;
+    EXPECT_EQ(Split(login("secret1", attacker), '|')[0], "success");
 }
 
-TEST_P(AccountTest, AnAddressGuessingManyAccountsIsLockedOut) {
+TEST_P(AccountTest, GuessesFromManyAddressesDelayTheAccountUpToACap) {
+    h->Register("bob");
+    const int guesses = h->config.loginMaxFailures + 10;  // uncapped, the wait would be 1024 s
+    for (int i = 0; i < guesses; ++i) {
+        h->now += h->config.loginDelayMaxSeconds;
+        EXPECT_EQ(
+            h->Post("kx_Login", {{"name", "bob"}, {"password", "wrong1"}}, "198.51.100." + std::to_string(i))
+                .body,
+            "2");
+    }
+    EXPECT_NE(h->Post("kx_Login", {{"name", "bob"}, {"password", "secret1"}}).body.find("try again in"),
+              std::string::npos);
+    h->now += h->config.loginDelayMaxSeconds;
+    EXPECT_EQ(h->Login("bob").reply[0], "success");
+}
+
+TEST_P(AccountTest, AnAddressGuessingManyAccountsIsSlowedNotLockedOut) {
     h->Register("ann");
+    const std::string shared = "198.51.100.1";
     for (int i = 0; i < h->config.addressMaxFailures; ++i)
-        h->Post("kx_Login", {{"name", "guess" + std::to_string(i)}, {"password", "x"}}, "198.51.100.1");
+        h->Post("kx_Login", {{"name", "guess" + std::to_string(i)}, {"password", "x"}}, shared);
     EXPECT_NE(
-        h->Post("kx_Login", {{"name", "ann"}, {"password", "secret1"}}, "198.51.100.1").body.find("too many"),
+        h->Post("kx_Login", {{"name", "ann"}, {"password", "secret1"}}, shared).body.find("try again in"),
         std::string::npos);
-    // Another address signs in as usual.
+    // Another address signs in as usual, and so does the shared one a moment later.
     EXPECT_EQ(
         Split(h->Post("kx_Login", {{"name", "ann"}, {"password", "secret1"}}, "198.51.100.2").body, '|')[0],
         "success");
+    h->now += 1;
+    EXPECT_EQ(Split(h->Post("kx_Login", {{"name", "ann"}, {"password", "secret1"}}, shared).body, '|')[0],
+              "success");
+}
+
+// Which logins exist shows in code 1 anyway; still, an unknown one costs a password check too,
+// so that its answer comes as late as a wrong password's.
+TEST_P(AccountTest, UnknownLoginsCostAPasswordCheckToo) {
+    h->Register("ann");
+    for (const char* name : {"ann", "nobody"}) {
+        SCOPED_TRACE(name);
+        const int64_t before = h->Get().PasswordHashesRun();
+        h->Post("kx_Login", {{"name", name}, {"password", "wrong1"}});
+        EXPECT_EQ(h->Get().PasswordHashesRun(), before + 1);
+    }
 }
 
 TEST_P(AccountTest, PasswordChangeNeedsOwnSessionAndCurrentPassword) {
@@ -263,10 +306,16 @@ TEST_P(AccountTest, PlatformAccountsNeedAFreshPlatformCode) {
     ASSERT_EQ(reg(code), "success");
     // The derived password alone is no proof.
     EXPECT_EQ(h->Post("kx_Login", {{"name", id}, {"password", derived}}).body, "2");
-    const auto ok = h->Post("kx_Login", {{"name", id}, {"password", derived}, {"authcode", code}});
-    EXPECT_EQ(Split(ok.body, '|')[0], "success");
+    auto login = [&](const std::string& authcode) {
+        return h->Post("kx_Login", {{"name", id}, {"password", derived}, {"authcode", authcode}}).body;
+    };
+    EXPECT_EQ(Split(login(code), '|')[0], "success");
+    // A code signs in once; a fresh one signs in again.
+    EXPECT_EQ(login(code), "2");
+    EXPECT_EQ(Split(login(backend::IssuePlatformAuthCode("platform-key", id, h->now + 61)), '|')[0],
+              "success");
     h->now += 120;
-    EXPECT_EQ(h->Post("kx_Login", {{"name", id}, {"password", derived}, {"authcode", code}}).body, "2");
+    EXPECT_EQ(login(backend::IssuePlatformAuthCode("platform-key", id, h->now - 1)), "2");  // expired
 }
 
 TEST_P(AccountTest, StaffFromConfigGetTheirRoleAtRegistration) {
