@@ -5,6 +5,7 @@
 #include "servers/backend/Crypto.h"
 #include "servers/backend/Guards.h"
 #include "servers/backend/Outbox.h"
+#include "servers/backend/PasswordHasher.h"
 #include "servers/backend/Scripts.h"
 #include "servers/backend/Text.h"
 
@@ -64,14 +65,16 @@ void RecordSignInFailure(Context& ctx, std::string_view login) {
 }
 
 std::string HashWithGate(Context& ctx, std::string_view password) {
-    PasswordGate::Pass pass(ctx.services.passwords);
-    return HashPassword(password, {ctx.config().passwordOpsLimit, ctx.config().passwordMemLimit});
+    return ctx.services.passwords.Hash(password,
+                                       {ctx.config().passwordOpsLimit, ctx.config().passwordMemLimit});
 }
 
-bool VerifyWithGate(Context& ctx, std::string_view password, const std::string& hash) {
-    PasswordGate::Pass pass(ctx.services.passwords);
-    return VerifyPassword(password, hash);
+// Nothing when the check could not run at all (the reply then says so, rather than "wrong").
+std::optional<bool> VerifyWithGate(Context& ctx, std::string_view password, const std::string& hash) {
+    return ctx.services.passwords.Verify(password, hash);
 }
+
+constexpr std::string_view kHasherFailed = "error: server busy, try again";
 
 std::string BaseUrl(const Context& ctx) {
     std::string base = ctx.config().publicUrl;
@@ -142,7 +145,9 @@ Reply LoginScript(Context& ctx) {
                                         ctx.config().platformCodeMaxLifetime) &&
                  ConsumePlatformCode(*connection, ctx.Field("authcode"), now);
     } else {
-        proven = VerifyWithGate(ctx, password, row->Text(3));
+        const auto checked = VerifyWithGate(ctx, password, row->Text(3));
+        if (!checked) return Fail(kHasherFailed);
+        proven = *checked;
     }
     if (!proven) {
         RecordSignInFailure(ctx, name);
@@ -210,7 +215,7 @@ Reply RegisterScript(Context& ctx) {
     if (!email.empty() && !IsValidEmail(email)) email.clear();  // unverified, unusable: keep none
 
     const std::string hash = HashWithGate(ctx, password);
-    if (hash.empty()) return Fail("error: server busy, try again");
+    if (hash.empty()) return Fail(kHasherFailed);
 
     auto connection = ctx.services.storage.Acquire();
     Transaction tx(*connection, true);
@@ -271,13 +276,15 @@ Reply ChangePasswordScript(Context& ctx) {
         tx.Commit();
     }
     if (auto refusal = SignInThrottled(ctx, actor->login)) return *refusal;
-    if (!VerifyWithGate(ctx, ctx.Field("password"), storedHash)) {
+    const auto checked = VerifyWithGate(ctx, ctx.Field("password"), storedHash);
+    if (!checked) return Fail(kHasherFailed);
+    if (!*checked) {
         RecordSignInFailure(ctx, actor->login);
         return Code(kPasswordIncorrect);
     }
     if (!PasswordAcceptable(newPassword)) return Fail("error: new password too short or too long");
     const std::string hash = HashWithGate(ctx, newPassword);
-    if (hash.empty()) return Fail("error: server busy, try again");
+    if (hash.empty()) return Fail(kHasherFailed);
     Transaction tx(*connection, true);
     tx.Run("UPDATE accounts SET pw_hash = ? WHERE id = ?", {hash, actor->id});
     // Other devices signed in with the old password have to sign in again.
@@ -336,7 +343,7 @@ Reply ResetPasswordScript(Context& ctx) {
         if (!PasswordAcceptable(password)) return Fail("error: new password too short or too long");
         tx.Commit();  // the hash below takes a while; hold no write lock meanwhile
         const std::string hash = HashWithGate(ctx, password);
-        if (hash.empty()) return Fail("error: server busy, try again");
+        if (hash.empty()) return Fail(kHasherFailed);
         Transaction write(*connection, true);
         // Clears the key in the same statement that checks it is still the one verified.
         const auto result = write.Run(

@@ -9,6 +9,7 @@
 #include "servers/backend/Crypto.h"
 #include "servers/backend/Guards.h"
 #include "servers/backend/Outbox.h"
+#include "servers/backend/PasswordHasher.h"
 #include "servers/backend/Schema.h"
 #include "servers/backend/Scripts.h"
 #include "servers/backend/Storage.h"
@@ -230,7 +231,7 @@ struct Backend::State {
     std::unique_ptr<Storage> storage;
     Throttle throttle;
     Outbox outbox;
-    PasswordGate passwords;
+    PasswordHasher passwords;
     std::string dummyHash;
     std::function<int64_t()> now = SystemNow;  // set by tests before serving, read by every request
 };

@@ -61,22 +61,4 @@ void Throttle::Prune(int64_t now) {
     if (m_entries.size() >= kMaxEntries) m_entries.clear();
 }
 
-PasswordGate::Pass::Pass(PasswordGate& gate) : m_gate(gate) {
-    std::unique_lock lock(m_gate.m_mutex);
-    m_gate.m_wake.wait(lock, [&] { return m_gate.m_free > 0; });
-    --m_gate.m_free;
-    ++m_gate.m_runs;
-}
-
-int64_t PasswordGate::Runs() const {
-    std::lock_guard lock(m_mutex);
-    return m_runs;
-}
-
-PasswordGate::Pass::~Pass() {
-    std::lock_guard lock(m_gate.m_mutex);
-    ++m_gate.m_free;
-    m_gate.m_wake.notify_one();
-}
-
 }  // namespace backend

@@ -1,6 +1,5 @@
 #pragma once
-// Sign-in throttling and the bound on concurrent password hashing.
-#include <condition_variable>
+// Sign-in throttling.
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -32,30 +31,6 @@ private:
     int64_t m_window;
     std::mutex m_mutex;
     std::unordered_map<std::string, Entry> m_entries;
-};
-
-// Argon2id is memory-hard on purpose; this bounds how many run at once, and counts them.
-class PasswordGate {
-public:
-    explicit PasswordGate(int concurrency) : m_free(concurrency) {}
-    // Password hashes and checks begun so far.
-    int64_t Runs() const;
-    class Pass {
-    public:
-        explicit Pass(PasswordGate& gate);
-        ~Pass();
-        Pass(const Pass&) = delete;
-        Pass& operator=(const Pass&) = delete;
-
-    private:
-        PasswordGate& m_gate;
-    };
-
-private:
-    int m_free;
-    int64_t m_runs = 0;
-    mutable std::mutex m_mutex;
-    std::condition_variable m_wake;
 };
 
 }  // namespace backend

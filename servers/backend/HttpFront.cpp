@@ -1,7 +1,6 @@
 #include "servers/backend/HttpFront.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -12,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <mutex>
@@ -29,15 +29,12 @@ namespace {
 constexpr uint64_t kListenerId = 0;
 constexpr uint64_t kWakeId = 1;
 constexpr int64_t kSweepMs = 50;
-constexpr int64_t kDrainMs = 2000;      // a refused body is read and dropped this long at most
-constexpr int64_t kStopGraceMs = 5000;  // requests being handled at a stop get this long
+constexpr int64_t kDrainMs = 2000;  // a refused body is read and dropped this long at most
 constexpr size_t kReadChunk = 64 * 1024;
 constexpr size_t kMaxDrain = 16 * 1024 * 1024;
 
 const char* Reason(int status) {
     switch (status) {
-        case 100:
-            return "Continue";
         case 200:
             return "OK";
         case 400:
@@ -46,8 +43,6 @@ const char* Reason(int status) {
             return "Not Found";
         case 405:
             return "Method Not Allowed";
-        case 408:
-            return "Request Timeout";
         case 413:
             return "Payload Too Large";
         case 417:
@@ -68,9 +63,14 @@ const char* Reason(int status) {
 }
 
 std::string Serialize(const HttpResponse& response, bool keepAlive) {
-    std::string out = "HTTP/1.1 " + std::to_string(response.status) + " " + Reason(response.status) + "\r\n";
-    out +=
-        "Content-Type: text/plain; charset=utf-8\r\nContent-Length: " + std::to_string(response.body.size());
+    std::string out;
+    out.reserve(128 + response.body.size());
+    out += "HTTP/1.1 ";
+    out += std::to_string(response.status);
+    out += ' ';
+    out += Reason(response.status);
+    out += "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: ";
+    out += std::to_string(response.body.size());
     out += keepAlive ? "\r\nConnection: keep-alive\r\n\r\n" : "\r\nConnection: close\r\n\r\n";
     out += response.body;
     return out;
@@ -95,13 +95,20 @@ enum class Phase { Reading, Handling, Writing, Draining };
 enum class After { KeepAlive, Close, Drain };
 enum class Io { Done, Wait, Closed };
 
-struct Conn {
+}  // namespace
+
+class EventLoop;
+
+// One client connection. Its loop owns it, except while a worker handles its request (phase
+// Handling): then only that worker touches it, and the loop neither reads it nor frees it.
+struct FrontConnection {
+    EventLoop* loop = nullptr;
     uint64_t id = 0;
     int fd = -1;
     SSL* ssl = nullptr;
     std::string addr;
-    Phase phase = Phase::Reading;
-    int64_t deadline = 0;
+    std::atomic<Phase> phase{Phase::Reading};
+    int64_t deadline = 0;     // written before phase leaves Handling, read by the loop after
     uint32_t want = EPOLLIN;  // what the pending socket operation waits for (TLS may flip it)
     std::string in;
     bool haveHead = false;
@@ -115,10 +122,63 @@ struct Conn {
     size_t drained = 0;
 };
 
-struct Completion {
-    uint64_t connection = 0;
-    HttpResponse response;
-};
+namespace {
+
+Io ReadSome(FrontConnection& c, char* buffer, size_t size, size_t& got) {
+    if (c.ssl) {
+        const int n = SSL_read(c.ssl, buffer, static_cast<int>(size));
+        if (n > 0) {
+            got = static_cast<size_t>(n);
+            return Io::Done;
+        }
+        const int error = SSL_get_error(c.ssl, n);
+        ERR_clear_error();
+        if (error == SSL_ERROR_WANT_READ) return c.want = EPOLLIN, Io::Wait;
+        if (error == SSL_ERROR_WANT_WRITE) return c.want = EPOLLOUT, Io::Wait;
+        return Io::Closed;
+    }
+    const ssize_t n = ::recv(c.fd, buffer, size, 0);
+    if (n > 0) {
+        got = static_cast<size_t>(n);
+        return Io::Done;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        return c.want = EPOLLIN, Io::Wait;
+    return Io::Closed;
+}
+
+Io WriteSome(FrontConnection& c, const char* data, size_t size, size_t& sent) {
+    if (c.ssl) {
+        const int n = SSL_write(c.ssl, data, static_cast<int>(size));
+        if (n > 0) {
+            sent = static_cast<size_t>(n);
+            return Io::Done;
+        }
+        const int error = SSL_get_error(c.ssl, n);
+        ERR_clear_error();
+        if (error == SSL_ERROR_WANT_READ) return c.want = EPOLLIN, Io::Wait;
+        if (error == SSL_ERROR_WANT_WRITE) return c.want = EPOLLOUT, Io::Wait;
+        return Io::Closed;
+    }
+    const ssize_t n = ::send(c.fd, data, size, MSG_NOSIGNAL);
+    if (n >= 0) {
+        sent = static_cast<size_t>(n);
+        return Io::Done;
+    }
+    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return c.want = EPOLLOUT, Io::Wait;
+    return Io::Closed;
+}
+
+// Writes what is left of c.out without waiting; Done when all of it went out.
+Io Flush(FrontConnection& c) {
+    while (c.outPos < c.out.size()) {
+        size_t sent = 0;
+        const Io io = WriteSome(c, c.out.data() + c.outPos, c.out.size() - c.outPos, sent);
+        if (io != Io::Done) return io;
+        c.outPos += sent;
+    }
+    return Io::Done;
+}
 
 }  // namespace
 
@@ -126,155 +186,161 @@ struct HttpFront::State {
     FrontOptions options;
     Callbacks callbacks;
     int listenFd = -1;
-    int epollFd = -1;
-    int wakeFd = -1;
     int port = 0;
     SSL_CTX* tls = nullptr;
-    std::thread loop;
     std::atomic<bool> stopping{false};
     bool started = false;
 
-    std::unordered_map<uint64_t, std::unique_ptr<Conn>> conns;  // the loop's only
+    std::mutex addressMutex;
     std::unordered_map<std::string, int> perAddress;
-    uint64_t nextId = 2;
+    int total = 0;
 
-    std::mutex doneMutex;
-    std::vector<Completion> done;
-
+    std::vector<std::unique_ptr<EventLoop>> loops;
     std::unique_ptr<WorkLane> common;
     std::unique_ptr<WorkLane> slow;
 
-    ~State() {
-        if (listenFd >= 0) ::close(listenFd);
-        if (epollFd >= 0) ::close(epollFd);
-        if (wakeFd >= 0) ::close(wakeFd);
-        if (tls) SSL_CTX_free(tls);
+    ~State();
+    bool Listen(std::string& error);
+    bool LoadTls(std::string& error);
+
+    // A place for a new connection from addr, or false when a bound is reached.
+    bool Admit(const std::string& addr) {
+        std::lock_guard lock(addressMutex);
+        int& count = perAddress[addr];
+        if (total >= options.maxConnections || count >= options.maxPerAddress) {
+            if (count == 0) perAddress.erase(addr);
+            return false;
+        }
+        ++count;
+        ++total;
+        return true;
+    }
+    void Leave(const std::string& addr) {
+        std::lock_guard lock(addressMutex);
+        --total;
+        if (auto it = perAddress.find(addr); it != perAddress.end() && --it->second <= 0)
+            perAddress.erase(it);
     }
 
-    // --- threads other than the loop
+    // On a worker: handles the request and writes the reply itself when it can.
+    void RunJob(LaneJob& job);
+    // On any thread holding the job: the reply goes out.
+    void Answer(LaneJob& job, const HttpResponse& response);
+};
 
-    void Finish(uint64_t connection, HttpResponse response) {
-        bool wake = false;
-        {
-            std::lock_guard lock(doneMutex);
-            wake = done.empty();
-            done.push_back({connection, std::move(response)});
-        }
-        if (wake) Wake();
+// One event thread with its own connections. Every loop accepts from the shared listener.
+class EventLoop {
+public:
+    explicit EventLoop(HttpFront::State& front) : m_front(front) {
+        m_epoll = epoll_create1(EPOLL_CLOEXEC);
+        m_wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    }
+    ~EventLoop() {
+        if (m_thread.joinable()) m_thread.join();
+        if (m_epoll >= 0) ::close(m_epoll);
+        if (m_wake >= 0) ::close(m_wake);
+    }
+    bool Ok() const { return m_epoll >= 0 && m_wake >= 0; }
+
+    void Start() {
+        epoll_event ev{};
+        ev.events = EPOLLIN | EPOLLEXCLUSIVE;
+        ev.data.u64 = kListenerId;
+        epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_front.listenFd, &ev);
+        ev.events = EPOLLIN;
+        ev.data.u64 = kWakeId;
+        epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_wake, &ev);
+        m_thread = std::thread([this] { Run(); });
     }
     void Wake() {
         const uint64_t one = 1;
-        [[maybe_unused]] ssize_t n = ::write(wakeFd, &one, sizeof one);
+        [[maybe_unused]] ssize_t n = ::write(m_wake, &one, sizeof one);
     }
-    void RunJob(LaneJob& job) {
-        HttpResponse response;
-        try {
-            response = callbacks.handle(job.request);
-        } catch (...) {
-            response = {500, "error: internal failure"};
-        }
-        Finish(job.connection, std::move(response));
+    void Join() {
+        if (m_thread.joinable()) m_thread.join();
     }
 
-    // --- the loop
+    // From a worker: the connection's reply is in c.out; the loop writes the rest.
+    void HandBack(FrontConnection& c) {
+        bool wake = false;
+        {
+            std::lock_guard lock(m_doneMutex);
+            wake = m_done.empty();
+            m_done.push_back(c.id);
+        }
+        if (wake) Wake();
+    }
+
+    // From the worker that finished c's request, after its reply went out whole: c waits for
+    // the next request. The worker lets go of c here.
+    void Rearm(FrontConnection& c) {
+        const int fd = c.fd;
+        const uint64_t id = c.id;
+        c.deadline = SteadyMs() + m_front.options.headTimeoutMs;
+        c.current = {};
+        c.want = EPOLLIN;
+        c.phase.store(Phase::Reading, std::memory_order_release);
+        epoll_event ev{};
+        ev.events = EPOLLIN | EPOLLONESHOT;
+        ev.data.u64 = id;
+        epoll_ctl(m_epoll, EPOLL_CTL_MOD, fd, &ev);
+    }
+
+    void Log(FrontConnection& c, int status, size_t bytes) {
+        if (m_front.callbacks.log) m_front.callbacks.log(c.current, status, bytes, SteadyMs() - c.startMs);
+    }
+
+private:
+    using Conn = FrontConnection;
 
     void Arm(Conn& c, uint32_t events) {
         epoll_event ev{};
         ev.events = events | EPOLLONESHOT;
         ev.data.u64 = c.id;
-        epoll_ctl(epollFd, EPOLL_CTL_MOD, c.fd, &ev);
-    }
-
-    Io ReadSome(Conn& c, char* buffer, size_t size, size_t& got) {
-        if (c.ssl) {
-            const int n = SSL_read(c.ssl, buffer, static_cast<int>(size));
-            if (n > 0) {
-                got = static_cast<size_t>(n);
-                return Io::Done;
-            }
-            const int error = SSL_get_error(c.ssl, n);
-            ERR_clear_error();
-            if (error == SSL_ERROR_WANT_READ) return c.want = EPOLLIN, Io::Wait;
-            if (error == SSL_ERROR_WANT_WRITE) return c.want = EPOLLOUT, Io::Wait;
-            return Io::Closed;
-        }
-        const ssize_t n = ::recv(c.fd, buffer, size, 0);
-        if (n > 0) {
-            got = static_cast<size_t>(n);
-            return Io::Done;
-        }
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
-            return c.want = EPOLLIN, Io::Wait;
-        return Io::Closed;
-    }
-
-    Io WriteSome(Conn& c, const char* data, size_t size, size_t& sent) {
-        if (c.ssl) {
-            const int n = SSL_write(c.ssl, data, static_cast<int>(size));
-            if (n > 0) {
-                sent = static_cast<size_t>(n);
-                return Io::Done;
-            }
-            const int error = SSL_get_error(c.ssl, n);
-            ERR_clear_error();
-            if (error == SSL_ERROR_WANT_READ) return c.want = EPOLLIN, Io::Wait;
-            if (error == SSL_ERROR_WANT_WRITE) return c.want = EPOLLOUT, Io::Wait;
-            return Io::Closed;
-        }
-        const ssize_t n = ::send(c.fd, data, size, MSG_NOSIGNAL);
-        if (n >= 0) {
-            sent = static_cast<size_t>(n);
-            return Io::Done;
-        }
-        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return c.want = EPOLLOUT, Io::Wait;
-        return Io::Closed;
+        epoll_ctl(m_epoll, EPOLL_CTL_MOD, c.fd, &ev);
     }
 
     void Close(Conn& c) {
         if (c.ssl) SSL_free(c.ssl);
         ::close(c.fd);
-        if (auto it = perAddress.find(c.addr); it != perAddress.end() && --it->second <= 0)
-            perAddress.erase(it);
-        conns.erase(c.id);  // c is gone after this
+        m_front.Leave(c.addr);
+        m_conns.erase(c.id);  // c is gone after this
     }
 
     void Accept() {
         while (true) {
             sockaddr_storage addr{};
             socklen_t length = sizeof addr;
-            const int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&addr), &length,
+            const int fd = ::accept4(m_front.listenFd, reinterpret_cast<sockaddr*>(&addr), &length,
                                      SOCK_NONBLOCK | SOCK_CLOEXEC);
-            if (fd < 0) return;  // EAGAIN, or out of descriptors until some close
-            const std::string peer = PeerAddress(addr);
-            int& count = perAddress[peer];
-            if (stopping || static_cast<int>(conns.size()) >= options.maxConnections ||
-                count >= options.maxPerAddress) {
-                if (!tls) {
+            if (fd < 0) return;  // none left, or out of descriptors until some close
+            std::string peer = PeerAddress(addr);
+            if (m_front.stopping || !m_front.Admit(peer)) {
+                if (!m_front.tls) {
                     static const std::string refusal = Serialize({503, "error: too many connections"}, false);
                     [[maybe_unused]] ssize_t n = ::send(fd, refusal.data(), refusal.size(), MSG_NOSIGNAL);
                 }
                 ::close(fd);
-                if (count == 0) perAddress.erase(peer);
                 continue;
             }
-            ++count;
             const int one = 1;
             setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
             auto conn = std::make_unique<Conn>();
-            conn->id = nextId++;
+            conn->loop = this;
+            conn->id = m_nextId++;
             conn->fd = fd;
-            conn->addr = peer;
-            conn->deadline = SteadyMs() + options.headTimeoutMs;
-            if (tls) {
-                conn->ssl = SSL_new(tls);
+            conn->addr = std::move(peer);
+            conn->deadline = SteadyMs() + m_front.options.headTimeoutMs;
+            if (m_front.tls) {
+                conn->ssl = SSL_new(m_front.tls);
                 SSL_set_fd(conn->ssl, fd);
                 SSL_set_accept_state(conn->ssl);
             }
             epoll_event ev{};
             ev.events = EPOLLIN | EPOLLONESHOT;
             ev.data.u64 = conn->id;
-            epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &ev);
-            conns.emplace(conn->id, std::move(conn));
+            epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &ev);
+            m_conns.emplace(conn->id, std::move(conn));
         }
     }
 
@@ -288,30 +354,26 @@ struct HttpFront::State {
     }
 
     void Respond(Conn& c, const HttpResponse& response, After after) {
-        if (stopping && after == After::KeepAlive) after = After::Close;
+        if (m_front.stopping && after == After::KeepAlive) after = After::Close;
         c.out = Serialize(response, after == After::KeepAlive);
         c.outPos = 0;
         c.after = after;
+        Log(c, response.status, response.body.size());
         c.phase = Phase::Writing;
-        c.deadline = SteadyMs() + options.writeTimeoutMs;
-        if (callbacks.log)
-            callbacks.log(c.current, response.status, response.body.size(), SteadyMs() - c.startMs);
+        c.deadline = SteadyMs() + m_front.options.writeTimeoutMs;
         Write(c);
     }
 
     void Write(Conn& c) {
-        while (c.outPos < c.out.size()) {
-            size_t sent = 0;
-            const Io io = WriteSome(c, c.out.data() + c.outPos, c.out.size() - c.outPos, sent);
-            if (io == Io::Wait) return Arm(c, c.want);
-            if (io == Io::Closed) return Close(c);
-            c.outPos += sent;
-        }
+        const Io io = Flush(c);
+        if (io == Io::Wait) return Arm(c, c.want);
+        if (io == Io::Closed) return Close(c);
         c.out.clear();
         switch (c.after) {
             case After::KeepAlive:
+                if (m_front.stopping) return Close(c);
                 c.phase = Phase::Reading;
-                c.deadline = SteadyMs() + options.headTimeoutMs;
+                c.deadline = SteadyMs() + m_front.options.headTimeoutMs;
                 c.current = {};
                 c.want = EPOLLIN;
                 return Process(c);  // a request sent ahead may be waiting already
@@ -331,25 +393,28 @@ struct HttpFront::State {
 
     void Read(Conn& c) {
         char buffer[kReadChunk];
-        const size_t cap = options.maxHead + options.maxBody + kReadChunk;
-        while (c.phase == Phase::Draining || c.in.size() < cap) {
+        const size_t cap = m_front.options.maxHead + m_front.options.maxBody + kReadChunk;
+        const bool draining = c.phase == Phase::Draining;
+        while (draining || c.in.size() < cap) {
             size_t got = 0;
             const Io io = ReadSome(c, buffer, sizeof buffer, got);
             if (io == Io::Closed) return Close(c);
             if (io == Io::Wait) break;
-            if (c.phase == Phase::Draining) {
+            if (draining) {
                 c.drained += got;
                 if (c.drained > kMaxDrain) return Close(c);
                 continue;
             }
             c.in.append(buffer, got);
+            if (got < sizeof buffer && !c.ssl) break;  // the socket is drained for now
         }
-        if (c.phase == Phase::Draining) return Arm(c, c.want);
+        if (draining) return Arm(c, c.want);
         Process(c);
     }
 
     // Turns the bytes read into a request when they make one; otherwise waits for more.
     void Process(Conn& c) {
+        const FrontOptions& options = m_front.options;
         const int64_t now = SteadyMs();
         if (!c.haveHead) {
             HeadParse parse = ParseRequestHead(c.in, options.maxHead);
@@ -374,66 +439,82 @@ struct HttpFront::State {
         if (c.in.size() < need) return Arm(c, c.want);
 
         LaneJob job;
-        job.connection = c.id;
+        job.connection = &c;
         job.request = c.current;
         job.request.body = c.in.substr(c.headLength, static_cast<size_t>(c.head.contentLength));
         job.queuedMs = now;
         c.in.erase(0, need);
         c.haveHead = false;
         c.after = c.head.keepAlive ? After::KeepAlive : After::Close;
+        const bool slowLane = m_front.callbacks.slow && m_front.callbacks.slow(job.request);
         c.phase = Phase::Handling;
-        const bool slowLane = callbacks.slow && callbacks.slow(job.request);
-        if (slowLane && !slow->Push(job)) return Respond(c, callbacks.busy(job.request), c.after);
-        if (!slowLane) common->Push(job);
+        if (!slowLane) {
+            m_front.common->Push(job);
+        } else if (!m_front.slow->Push(job)) {
+            c.phase = Phase::Reading;
+            Respond(c, m_front.callbacks.busy(job.request), c.after);
+        }
     }
 
     void Completed() {
         uint64_t count = 0;
-        [[maybe_unused]] ssize_t n = ::read(wakeFd, &count, sizeof count);
-        std::vector<Completion> batch;
+        [[maybe_unused]] ssize_t n = ::read(m_wake, &count, sizeof count);
+        std::vector<uint64_t> batch;
         {
-            std::lock_guard lock(doneMutex);
-            batch.swap(done);
+            std::lock_guard lock(m_doneMutex);
+            batch.swap(m_done);
         }
-        for (auto& item : batch) {
-            auto it = conns.find(item.connection);
-            if (it == conns.end() || it->second->phase != Phase::Handling) continue;
-            Respond(*it->second, item.response, it->second->after);
+        for (uint64_t id : batch) {
+            auto it = m_conns.find(id);
+            if (it == m_conns.end()) continue;
+            Conn& c = *it->second;
+            c.phase = Phase::Writing;
+            c.deadline = SteadyMs() + m_front.options.writeTimeoutMs;
+            Write(c);
         }
     }
 
     void Sweep(int64_t now) {
         std::vector<uint64_t> late;
-        for (auto& [id, conn] : conns)
-            if (conn->phase != Phase::Handling && conn->deadline <= now) late.push_back(id);
+        for (auto& [id, conn] : m_conns) {
+            if (conn->phase.load(std::memory_order_acquire) == Phase::Handling) continue;
+            if (conn->deadline <= now) late.push_back(id);
+        }
         for (uint64_t id : late) {
-            Conn& c = *conns.at(id);
-            if (c.phase == Phase::Reading && (c.haveHead || !c.in.empty()) && callbacks.log) {
+            Conn& c = *m_conns.at(id);
+            if (c.phase == Phase::Reading && (c.haveHead || !c.in.empty())) {
                 // A request that did not arrive in time: logged, then dropped without a reply.
-                HttpRequest request = c.current;
-                request.remoteAddr = c.addr;
-                callbacks.log(request, 408, 0, now - c.startMs);
+                if (!c.haveHead) c.current = {"-", "-", {}, c.addr};
+                Log(c, 408, 0);
             }
             Close(c);
         }
-        slow->Expire(now);
     }
 
-    void Loop() {
+    void CloseIdle() {
+        std::vector<uint64_t> idle;
+        for (auto& [id, conn] : m_conns) {
+            const Phase phase = conn->phase.load(std::memory_order_acquire);
+            if (phase == Phase::Reading || phase == Phase::Draining) idle.push_back(id);
+        }
+        for (uint64_t id : idle) Close(*m_conns.at(id));
+    }
+
+    void Run() {
         std::vector<epoll_event> events(256);
         int64_t lastSweep = SteadyMs();
-        int64_t stopDeadline = 0;
+        bool stopSeen = false;
         while (true) {
-            if (stopping && stopDeadline == 0) {
-                stopDeadline = SteadyMs() + kStopGraceMs;
-                epoll_ctl(epollFd, EPOLL_CTL_DEL, listenFd, nullptr);
-                std::vector<uint64_t> idle;
-                for (auto& [id, conn] : conns)
-                    if (conn->phase == Phase::Reading || conn->phase == Phase::Draining) idle.push_back(id);
-                for (uint64_t id : idle) Close(*conns.at(id));
+            if (m_front.stopping) {
+                if (!stopSeen) {
+                    stopSeen = true;
+                    epoll_ctl(m_epoll, EPOLL_CTL_DEL, m_front.listenFd, nullptr);
+                }
+                // Requests being handled still answer; everything else goes.
+                CloseIdle();
+                if (m_conns.empty()) break;
             }
-            if (stopping && (conns.empty() || SteadyMs() >= stopDeadline)) break;
-            const int n = epoll_wait(epollFd, events.data(), static_cast<int>(events.size()),
+            const int n = epoll_wait(m_epoll, events.data(), static_cast<int>(events.size()),
                                      static_cast<int>(kSweepMs));
             for (int i = 0; i < n; ++i) {
                 const uint64_t id = events[static_cast<size_t>(i)].data.u64;
@@ -441,11 +522,12 @@ struct HttpFront::State {
                     Accept();
                 } else if (id == kWakeId) {
                     Completed();
-                } else if (auto it = conns.find(id); it != conns.end()) {
+                } else if (auto it = m_conns.find(id); it != m_conns.end()) {
                     Conn& c = *it->second;
-                    if (c.phase == Phase::Writing) {
+                    const Phase phase = c.phase.load(std::memory_order_acquire);
+                    if (phase == Phase::Writing) {
                         Write(c);
-                    } else if (c.phase == Phase::Reading || c.phase == Phase::Draining) {
+                    } else if (phase == Phase::Reading || phase == Phase::Draining) {
                         Read(c);
                     }
                 }
@@ -454,65 +536,105 @@ struct HttpFront::State {
             if (now - lastSweep >= kSweepMs) {
                 lastSweep = now;
                 Sweep(now);
+                if (this == m_front.loops.front().get()) m_front.slow->Expire(now);
             }
         }
-        std::vector<uint64_t> left;
-        for (auto& [id, conn] : conns) left.push_back(id);
-        for (uint64_t id : left) Close(*conns.at(id));
     }
 
-    bool Listen(std::string& error) {
-        addrinfo hints{};
-        hints.ai_family = AF_UNSPEC;
-        hints.ai_socktype = SOCK_STREAM;
-        hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
-        addrinfo* found = nullptr;
-        const std::string service = std::to_string(options.port);
-        if (getaddrinfo(options.listen.c_str(), service.c_str(), &hints, &found) != 0 || !found) {
-            error = "cannot resolve " + options.listen;
-            return false;
-        }
-        for (addrinfo* ai = found; ai && listenFd < 0; ai = ai->ai_next) {
-            const int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-            if (fd < 0) continue;
-            const int one = 1;
-            setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-            if (::bind(fd, ai->ai_addr, ai->ai_addrlen) == 0 && ::listen(fd, 1024) == 0) {
-                listenFd = fd;
-            } else {
-                ::close(fd);
-            }
-        }
-        freeaddrinfo(found);
-        if (listenFd < 0) {
-            error = "cannot listen on " + options.listen + ":" + service;
-            return false;
-        }
-        sockaddr_storage bound{};
-        socklen_t length = sizeof bound;
-        getsockname(listenFd, reinterpret_cast<sockaddr*>(&bound), &length);
-        port = ntohs(bound.ss_family == AF_INET ? reinterpret_cast<sockaddr_in&>(bound).sin_port
-                                                : reinterpret_cast<sockaddr_in6&>(bound).sin6_port);
-        return true;
-    }
-
-    bool LoadTls(std::string& error) {
-        if (options.tlsCert.empty()) return true;
-        tls = SSL_CTX_new(TLS_server_method());
-        if (!tls || SSL_CTX_use_certificate_chain_file(tls, options.tlsCert.c_str()) != 1 ||
-            SSL_CTX_use_PrivateKey_file(tls, options.tlsKey.c_str(), SSL_FILETYPE_PEM) != 1 ||
-            SSL_CTX_check_private_key(tls) != 1) {
-            ERR_clear_error();
-            error = "cannot load TLS certificate or key";
-            return false;
-        }
-        SSL_CTX_set_min_proto_version(tls, TLS1_2_VERSION);
-        SSL_CTX_set_mode(tls, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
-        // A peer that goes away mid-write must not kill the process.
-        std::signal(SIGPIPE, SIG_IGN);
-        return true;
-    }
+    HttpFront::State& m_front;
+    int m_epoll = -1;
+    int m_wake = -1;
+    std::thread m_thread;
+    std::unordered_map<uint64_t, std::unique_ptr<Conn>> m_conns;
+    uint64_t m_nextId = 2;
+    std::mutex m_doneMutex;
+    std::vector<uint64_t> m_done;
 };
+
+HttpFront::State::~State() {
+    loops.clear();
+    if (listenFd >= 0) ::close(listenFd);
+    if (tls) SSL_CTX_free(tls);
+}
+
+void HttpFront::State::RunJob(LaneJob& job) {
+    HttpResponse response;
+    try {
+        response = callbacks.handle(job.request);
+    } catch (...) {
+        response = {500, "error: internal failure"};
+    }
+    Answer(job, response);
+}
+
+void HttpFront::State::Answer(LaneJob& job, const HttpResponse& response) {
+    FrontConnection& c = *job.connection;
+    EventLoop& loop = *c.loop;
+    const bool keepAlive = c.after == After::KeepAlive && !stopping;
+    if (!keepAlive) c.after = After::Close;
+    c.out = Serialize(response, keepAlive);
+    c.outPos = 0;
+    loop.Log(c, response.status, response.body.size());
+    // The common case needs no hop back to the loop: the whole reply goes out at once and the
+    // connection waits for its next request.
+    if (keepAlive && c.in.empty() && Flush(c) == Io::Done) {
+        c.out.clear();
+        return loop.Rearm(c);
+    }
+    loop.HandBack(c);
+}
+
+bool HttpFront::State::Listen(std::string& error) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    const std::string service = std::to_string(options.port);
+    if (getaddrinfo(options.listen.c_str(), service.c_str(), &hints, &found) != 0 || !found) {
+        error = "cannot resolve " + options.listen;
+        return false;
+    }
+    for (addrinfo* ai = found; ai && listenFd < 0; ai = ai->ai_next) {
+        const int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0) continue;
+        const int one = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        if (::bind(fd, ai->ai_addr, ai->ai_addrlen) == 0 && ::listen(fd, 1024) == 0) {
+            listenFd = fd;
+        } else {
+            ::close(fd);
+        }
+    }
+    freeaddrinfo(found);
+    if (listenFd < 0) {
+        error = "cannot listen on " + options.listen + ":" + service;
+        return false;
+    }
+    sockaddr_storage bound{};
+    socklen_t length = sizeof bound;
+    getsockname(listenFd, reinterpret_cast<sockaddr*>(&bound), &length);
+    port = ntohs(bound.ss_family == AF_INET ? reinterpret_cast<sockaddr_in&>(bound).sin_port
+                                            : reinterpret_cast<sockaddr_in6&>(bound).sin6_port);
+    return true;
+}
+
+bool HttpFront::State::LoadTls(std::string& error) {
+    if (options.tlsCert.empty()) return true;
+    tls = SSL_CTX_new(TLS_server_method());
+    if (!tls || SSL_CTX_use_certificate_chain_file(tls, options.tlsCert.c_str()) != 1 ||
+        SSL_CTX_use_PrivateKey_file(tls, options.tlsKey.c_str(), SSL_FILETYPE_PEM) != 1 ||
+        SSL_CTX_check_private_key(tls) != 1) {
+        ERR_clear_error();
+        error = "cannot load TLS certificate or key";
+        return false;
+    }
+    SSL_CTX_set_min_proto_version(tls, TLS1_2_VERSION);
+    SSL_CTX_set_mode(tls, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    // A peer that goes away mid-write must not end the process.
+    std::signal(SIGPIPE, SIG_IGN);
+    return true;
+}
 
 HttpFront::HttpFront() : m_state(std::make_unique<State>()) {}
 HttpFront::~HttpFront() {
@@ -525,33 +647,28 @@ bool HttpFront::Bind(const FrontOptions& options, std::string& error) {
     State& s = *m_state;
     s.options = options;
     if (!s.LoadTls(error) || !s.Listen(error)) return false;
-    s.epollFd = epoll_create1(EPOLL_CLOEXEC);
-    s.wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (s.epollFd < 0 || s.wakeFd < 0) {
-        error = "cannot create the event loop";
-        return false;
+    for (int i = 0; i < std::max(1, options.loops); ++i) {
+        s.loops.push_back(std::make_unique<EventLoop>(s));
+        if (!s.loops.back()->Ok()) {
+            error = "cannot create an event loop";
+            return false;
+        }
     }
-    epoll_event ev{};
-    ev.events = EPOLLIN;
-    ev.data.u64 = kListenerId;
-    epoll_ctl(s.epollFd, EPOLL_CTL_ADD, s.listenFd, &ev);
-    ev.data.u64 = kWakeId;
-    epoll_ctl(s.epollFd, EPOLL_CTL_ADD, s.wakeFd, &ev);
     return true;
 }
 
 void HttpFront::Serve(Callbacks callbacks) {
     State& s = *m_state;
-    if (s.started) return;
+    if (s.started || s.loops.empty()) return;
     s.callbacks = std::move(callbacks);
-    const FrontOptions& options = s.options;
     State* state = &s;
     auto run = [state](LaneJob& job) { state->RunJob(job); };
-    s.common = std::make_unique<WorkLane>(WorkLane::Limits{options.workers, 0, 0}, run, run);
+    s.common = std::make_unique<WorkLane>(WorkLane::Limits{s.options.workers, 0, 0}, run, run);
     s.slow = std::make_unique<WorkLane>(
-        WorkLane::Limits{options.slowWorkers, options.slowQueue, options.slowWaitMs}, run,
-        [state](LaneJob& job) { state->Finish(job.connection, state->callbacks.busy(job.request)); });
-    s.loop = std::thread([state] { state->Loop(); });
+        // Hashing is the long, heavy work: the event threads and the common lane go first.
+        WorkLane::Limits{s.options.slowWorkers, s.options.slowQueue, s.options.slowWaitMs, 10}, run,
+        [state](LaneJob& job) { state->Answer(job, state->callbacks.busy(job.request)); });
+    for (auto& loop : s.loops) loop->Start();
     s.started = true;
 }
 
@@ -560,8 +677,9 @@ void HttpFront::Stop() {
     if (!s.started) return;
     s.started = false;
     s.stopping = true;
-    s.Wake();
-    s.loop.join();
+    for (auto& loop : s.loops) loop->Wake();
+    // The loops end once the requests being handled have answered, which needs the lanes.
+    for (auto& loop : s.loops) loop->Join();
     s.slow.reset();
     s.common.reset();
 }

@@ -1,10 +1,10 @@
 #pragma once
-// The HTTP/1.1 front of the account backend. One event thread reads the requests and writes the
-// replies of every connection (plain or TLS), so a slow, idle or hostile client holds no thread.
-// Complete requests go to worker lanes: the common lane, and a small bounded lane for the
-// requests that hash passwords, whose jobs are answered "busy" when they cannot start in time.
-// Each request must arrive within a total deadline whatever it trickles, a body declared over
-// the bound is refused with 413 as soon as its head is read, and connections are bounded in
+// The HTTP/1.1 front of the account backend. A few event threads read the requests of every
+// connection (plain or TLS), so a slow, idle or hostile client holds no thread. Complete
+// requests go to worker lanes, whose workers write the reply themselves when it fits at once: the common
+// lane, and a small bounded lane for the requests that hash passwords, whose jobs are answered "busy" when
+// they cannot start in time. Each request must arrive within a total deadline whatever it trickles, a body
+// declared over the bound is refused with 413 as soon as its head is read, and connections are bounded in
 // total and per address.
 #include <cstddef>
 #include <cstdint>
@@ -39,11 +39,14 @@ struct FrontOptions {
     int64_t writeTimeoutMs = 10000;
     int maxConnections = 4096;
     int maxPerAddress = 64;
+    int loops = 1;  // event threads
     int workers = 32;
     int slowWorkers = 4;
     size_t slowQueue = 64;
     int64_t slowWaitMs = 500;
 };
+
+class EventLoop;
 
 class HttpFront {
 public:
@@ -71,6 +74,7 @@ public:
     int Port() const;
 
 private:
+    friend class EventLoop;
     struct State;
     std::unique_ptr<State> m_state;
 };

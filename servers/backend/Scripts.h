@@ -17,7 +17,7 @@ namespace backend {
 
 class Throttle;
 class Outbox;
-class PasswordGate;
+class PasswordHasher;
 
 struct Reply {
     int status = 200;
@@ -36,7 +36,7 @@ struct Services {
     Storage& storage;
     Throttle& throttle;
     Outbox& outbox;
-    PasswordGate& passwords;
+    PasswordHasher& passwords;
     std::function<int64_t()> now;
     const std::string& dummyHash;  // checked for unknown logins, so that they take as long
 };

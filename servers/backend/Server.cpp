@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <thread>
 
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
@@ -134,6 +135,8 @@ bool Server::Start(const Config& input) {
     options.bodyMsPer64KiB = s.config.requestBodyMsPer64KiB;
     options.maxConnections = ConnectionCap(s.config.maxConnections);
     options.maxPerAddress = s.config.maxConnectionsPerAddress;
+    // An event thread serves tens of thousands of requests a second; a few are plenty.
+    options.loops = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 4, 1, 4);
     options.workers = s.config.threads;
     options.slowWorkers = s.config.passwordHashConcurrency;
     options.slowQueue = static_cast<size_t>(s.config.passwordQueue);

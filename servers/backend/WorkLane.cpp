@@ -1,5 +1,8 @@
 #include "servers/backend/WorkLane.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <chrono>
 
 namespace backend {
@@ -50,6 +53,7 @@ void WorkLane::Expire(int64_t nowMs) {
 }
 
 void WorkLane::Loop() {
+    if (m_limits.nice > 0) setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), m_limits.nice);
     while (true) {
         LaneJob job;
         {

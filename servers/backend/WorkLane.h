@@ -15,8 +15,10 @@
 
 namespace backend {
 
+struct FrontConnection;  // the front's, held by the job while it runs
+
 struct LaneJob {
-    uint64_t connection = 0;
+    FrontConnection* connection = nullptr;
     HttpRequest request;
     int64_t queuedMs = 0;  // steady clock
 };
@@ -27,6 +29,7 @@ public:
         int threads = 1;
         size_t maxQueued = 0;   // 0: unbounded
         int64_t maxWaitMs = 0;  // 0: jobs wait as long as it takes
+        int nice = 0;           // > 0: the threads yield the processor to the rest of the server
     };
     using Run = std::function<void(LaneJob&)>;
     WorkLane(const Limits& limits, Run run, Run expired);

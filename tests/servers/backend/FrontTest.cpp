@@ -236,7 +236,9 @@ TEST(FrontTest, BoundsTheConnectionsOfOneAddress) {
 TEST(FrontTest, InitAnswersAtOnceUnderSlowConnectionsAndASignInCrowd) {
     BackendFixture fixture;
     backend::Config config = fixture.DefaultConfig();
-    config.passwordMemLimit = 16 * 1024 * 1024;  // tens of milliseconds per hash
+    const backend::Config defaults;  // the deployed cost: 64 MiB per hash
+    config.passwordOpsLimit = defaults.passwordOpsLimit;
+    config.passwordMemLimit = defaults.passwordMemLimit;
     config.passwordHashConcurrency = 4;
     config.passwordQueue = 8;
     config.passwordWaitMs = 200;
