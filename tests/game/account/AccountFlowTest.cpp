@@ -1,6 +1,10 @@
 // The sign-in road against the real backend, in-process on a temporary SQLite file.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ctime>
+#include <thread>
+
 #include "game/account/LoginUserInfo.h"
 #include "game/account/PlatformSignIn.h"
 #include "game/account/kx_BanSystem.h"
@@ -322,6 +326,10 @@ TEST_F(AccountFlow, ClanMemberSignsInWithTheClanNameAndReportsClanScore) {
 // the password derived from its id and name is no proof on its own.
 TEST_F(AccountFlow, PlatformIdentityRegistersOnceAndSignsInWithItsCode) {
     for (int run = 0; run < 2; ++run) {
+        // A platform code signs in once, and the platform's codes change by the second: the
+        // second run waits for a fresh one.
+        for (const std::time_t last = std::time(nullptr); run == 1 && std::time(nullptr) == last;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         auto world = std::make_unique<AccountWorld>(backend.BaseUrl(), backend.SecretKey());
         PlatformSignInService::Current().Configure(
             {.player = {"g1234567", "Hana", "hana@example.org"}, .authKey = "platform-test-key"});
