@@ -7,6 +7,7 @@
 #include "platform/engine/Time.h"
 #include "platform/engine/Transform.h"
 #include "platform/engine/World.h"
+#include "platform/engine/presentation/Effects.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 
@@ -31,6 +32,8 @@ void kx_Bullet::SetUp(const BulletData& data) {
     velocity = transform().forward() * speed;
     m_oldPos = m_newPos = transform().position();
     m_expires = eng::Time::time() + kLifeTime;
+    const kx_GameData* game = kx_GameData::Instance();
+    if (auto* trail = GetComponent<eng::TrailRenderer>()) trail->emitting = game && game->BulletTracer;
 }
 
 void kx_Bullet::OnDisable() {

@@ -96,6 +96,13 @@ void kx_GunManager::HideAll() {
 }
 
 void kx_GunManager::Start() {
+    if (!weapons::IsLocalBody(*this)) {
+        // Another player's body on this peer: its weapons are shown by the body's third-person
+        // models, never fired from here.
+        HideAll();
+        SetEnabled(false);
+        return;
+    }
     GetClass();
     for (auto& gun : PlayerEquip)
         if (gun) gun->Setup(true);
