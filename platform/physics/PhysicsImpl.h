@@ -35,6 +35,12 @@ inline Quaternion FromBt(const btQuaternion& q) {
 bool IsFinite(Vector3 v);
 bool IsFinite(Quaternion q);
 
+// A pair of colliders by instance id, the lower first.
+inline std::pair<uint64_t, uint64_t> PairKey(const Collider& a, const Collider& b) {
+    uint64_t x = a.GetInstanceID(), y = b.GetInstanceID();
+    return x < y ? std::make_pair(x, y) : std::make_pair(y, x);
+}
+
 struct RigidProxy;
 
 // What a Bullet collision object's user pointer refers to.
