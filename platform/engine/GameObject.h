@@ -45,6 +45,10 @@ public:
     std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
     template <typename T>
     T* GetComponentInParent() const;
+    // Calls f(T&) for each T on this object and below, depth first, without allocating; f returns
+    // false to stop early. Returns false when it was stopped.
+    template <typename T, typename F>
+    bool ForEachComponentInChildren(F&& f, bool includeInactive = false) const;
 
     const std::vector<std::unique_ptr<Component>>& Components() const { return m_components; }
 
@@ -58,9 +62,6 @@ private:
     friend class World;
     friend class Transform;
     GameObject(World& world, std::string name);
-
-    template <typename T>
-    void CollectInChildren(std::vector<T*>& out, bool includeInactive, bool firstOnly) const;
 
     World* m_world;
     std::string m_name;

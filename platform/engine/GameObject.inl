@@ -29,32 +29,39 @@ std::vector<T*> GameObject::GetComponents() const {
     return out;
 }
 
-template <typename T>
-void GameObject::CollectInChildren(std::vector<T*>& out, bool includeInactive, bool firstOnly) const {
-    if (!includeInactive && !activeInHierarchy()) return;
+template <typename T, typename F>
+bool GameObject::ForEachComponentInChildren(F&& f, bool includeInactive) const {
+    if (!includeInactive && !activeInHierarchy()) return true;
     for (auto& c : m_components) {
-        if (auto* t = dynamic_cast<T*>(c.get())) {
-            out.push_back(t);
-            if (firstOnly) return;
-        }
+        if (auto* t = dynamic_cast<T*>(c.get()))
+            if (!f(*t)) return false;
     }
-    for (Transform* child : m_transform->children()) {
-        child->gameObject().CollectInChildren(out, includeInactive, firstOnly);
-        if (firstOnly && !out.empty()) return;
-    }
+    for (Transform* child : m_transform->children())
+        if (!child->gameObject().template ForEachComponentInChildren<T>(f, includeInactive)) return false;
+    return true;
 }
 
 template <typename T>
 T* GameObject::GetComponentInChildren(bool includeInactive) const {
-    std::vector<T*> out;
-    CollectInChildren(out, includeInactive, true);
-    return out.empty() ? nullptr : out.front();
+    T* found = nullptr;
+    ForEachComponentInChildren<T>(
+        [&](T& t) {
+            found = &t;
+            return false;
+        },
+        includeInactive);
+    return found;
 }
 
 template <typename T>
 std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
     std::vector<T*> out;
-    CollectInChildren(out, includeInactive, false);
+    ForEachComponentInChildren<T>(
+        [&](T& t) {
+            out.push_back(&t);
+            return true;
+        },
+        includeInactive);
     return out;
 }
 

@@ -6,6 +6,8 @@
 
 namespace phys {
 
+struct PhysicsImpl;
+
 class CharacterController final : public Collider {
 public:
     Vector3 center;
@@ -28,6 +30,8 @@ public:
     Vector3 velocity() const { return m_velocity; }
 
 private:
+    void BringOwnCollidersAlong(PhysicsImpl& impl);
+
     int m_flags = kCollisionNone;
     Vector3 m_velocity;
     float m_simpleFallSpeed = 0;

@@ -7,16 +7,29 @@
 
 namespace phys {
 
+namespace {
+
+bool KeyLess(const PhysicsImpl::TriggerPair& x, const PhysicsImpl::TriggerPair& y) {
+    return x.key < y.key;
+}
+bool HasPair(const std::vector<PhysicsImpl::TriggerPair>& sorted, const PhysicsImpl::PairId& key) {
+    auto it = std::lower_bound(
+        sorted.begin(), sorted.end(), key,
+        [](const PhysicsImpl::TriggerPair& p, const PhysicsImpl::PairId& k) { return p.key < k; });
+    return it != sorted.end() && it->key == key;
+}
+bool HasPair(const std::vector<PhysicsImpl::PairId>& sorted, const PhysicsImpl::PairId& key) {
+    return std::binary_search(sorted.begin(), sorted.end(), key);
+}
+
+}  // namespace
+
 void PhysicsImpl::GatherContacts() {
-    std::map<std::pair<uint64_t, uint64_t>, PairState> overlaps;
-    std::set<std::pair<uint64_t, uint64_t>> touching;
-    struct NewContact {
-        Collider* a;
-        Collider* b;
-        std::vector<ContactPoint> points;
-        Vector3 impulse;
-    };
-    std::vector<NewContact> fresh;
+    std::vector<TriggerPair>& overlaps = overlapScratch;
+    std::vector<PairId>& touching = touchingScratch;
+    overlaps.clear();
+    touching.clear();
+    freshCount = 0;
     const int count = dispatcher.getNumManifolds();
     for (int i = 0; i < count; ++i) {
         btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -30,19 +43,23 @@ void PhysicsImpl::GatherContacts() {
             auto key = PairKey(*a, *b);
             if (a->isTrigger || b->isTrigger) {
                 // The trigger side first, so that callbacks run in a stable order.
-                if (pt.getDistance() < 0 && !overlaps.count(key))
-                    overlaps[key] = a->isTrigger ? PairState{a, b} : PairState{b, a};
+                if (pt.getDistance() < 0)
+                    overlaps.push_back(a->isTrigger ? TriggerPair{key, a, b} : TriggerPair{key, b, a});
                 continue;
             }
             if (pt.getDistance() > 0.02f) continue;
-            touching.insert(key);
-            if (touchingPairs.count(key)) continue;
-            auto it = std::find_if(fresh.begin(), fresh.end(), [&](const NewContact& n) {
-                return (n.a == a && n.b == b) || (n.a == b && n.b == a);
-            });
-            if (it == fresh.end()) {
-                fresh.push_back({a, b, {}, {}});
-                it = fresh.end() - 1;
+            touching.push_back(key);
+            if (HasPair(touchingPairs, key)) continue;
+            auto it = std::find_if(
+                fresh.begin(), fresh.begin() + static_cast<std::ptrdiff_t>(freshCount),
+                [&](const NewContact& n) { return (n.a == a && n.b == b) || (n.a == b && n.b == a); });
+            if (it == fresh.begin() + static_cast<std::ptrdiff_t>(freshCount)) {
+                if (freshCount == fresh.size()) fresh.emplace_back();
+                it = fresh.begin() + static_cast<std::ptrdiff_t>(freshCount++);
+                it->a = a;
+                it->b = b;
+                it->points.clear();
+                it->impulse = {};
             }
             bool flipped = it->a != a;
             Vector3 normal = FromBt(pt.m_normalWorldOnB) * (flipped ? -1.0f : 1.0f);
@@ -51,22 +68,30 @@ void PhysicsImpl::GatherContacts() {
             it->impulse += normal * pt.getAppliedImpulse();
         }
     }
-    for (auto& [key, state] : overlaps) {
-        if (triggerPairs.count(key)) continue;
-        events.push_back({PendingEvent::TriggerEnter, state.a, state.b, {}});
-        events.push_back({PendingEvent::TriggerEnter, state.b, state.a, {}});
+    // The first sighting of a pair holds (stable sort, then the first of each run of equal keys).
+    std::stable_sort(overlaps.begin(), overlaps.end(), KeyLess);
+    overlaps.erase(std::unique(overlaps.begin(), overlaps.end(),
+                               [](const TriggerPair& x, const TriggerPair& y) { return x.key == y.key; }),
+                   overlaps.end());
+    std::sort(touching.begin(), touching.end());
+    touching.erase(std::unique(touching.begin(), touching.end()), touching.end());
+    for (const TriggerPair& p : overlaps) {
+        if (HasPair(triggerPairs, p.key)) continue;
+        events.push_back({PendingEvent::TriggerEnter, p.a, p.b, {}});
+        events.push_back({PendingEvent::TriggerEnter, p.b, p.a, {}});
     }
-    for (auto& [key, state] : triggerPairs) {
-        if (overlaps.count(key)) continue;
-        Collider* a = state.a.Get();
-        Collider* b = state.b.Get();
+    for (const TriggerPair& p : triggerPairs) {
+        if (HasPair(overlaps, p.key)) continue;
+        Collider* a = p.a.Get();
+        Collider* b = p.b.Get();
         if (!a || !b) continue;
         events.push_back({PendingEvent::TriggerExit, a, b, {}});
         events.push_back({PendingEvent::TriggerExit, b, a, {}});
     }
-    triggerPairs = std::move(overlaps);
-    touchingPairs = std::move(touching);
-    for (auto& n : fresh) {
+    triggerPairs.swap(overlaps);
+    touchingPairs.swap(touching);
+    for (size_t f = 0; f < freshCount; ++f) {
+        const NewContact& n = fresh[f];
         for (int side = 0; side < 2; ++side) {
             Collider* self = side == 0 ? n.a : n.b;
             Collider* other = side == 0 ? n.b : n.a;
@@ -92,11 +117,14 @@ void PhysicsImpl::GatherContacts() {
 void PhysicsImpl::DispatchEvents() {
     if (dispatchDepth > 0) return;
     ++dispatchDepth;
+    // Callbacks may queue more events (a collider leaving ends its overlaps): they go to `events`
+    // while this batch is delivered, and form the next batch.
     while (!events.empty()) {
-        std::vector<PendingEvent> batch;
-        batch.swap(events);
-        for (const PendingEvent& e : batch) Deliver(e);
+        dispatching.clear();
+        dispatching.swap(events);
+        for (const PendingEvent& e : dispatching) Deliver(e);
     }
+    dispatching.clear();
     --dispatchDepth;
 }
 
@@ -105,21 +133,22 @@ void PhysicsImpl::Deliver(const PendingEvent& e) {
     Collider* other = e.other.Get();
     if (!self || !other) return;
     // The collider's own object hears it, and the rigid body's object when that is another one.
-    std::vector<eng::GameObject*> targets{&self->gameObject()};
+    eng::GameObject* targets[2] = {&self->gameObject(), nullptr};
     if (Rigidbody* rb = self->attachedRigidbody(); rb && &rb->gameObject() != targets[0])
-        targets.push_back(&rb->gameObject());
+        targets[1] = &rb->gameObject();
     const uint32_t bit = e.kind == PendingEvent::TriggerEnter  ? eng::kHookTriggerEnter
                          : e.kind == PendingEvent::TriggerExit ? eng::kHookTriggerExit
                                                                : eng::kHookCollisionEnter;
     for (eng::GameObject* target : targets) {
         // An object being destroyed or deactivated hears nothing more (its partner still does).
-        if (target->IsDestroying() || !target->activeInHierarchy()) continue;
-        std::vector<eng::Ref<eng::Behaviour>> listeners;
+        if (!target || target->IsDestroying() || !target->activeInHierarchy()) continue;
+        // Listed first: a callback may add or remove components of the object.
+        const size_t first = listeners.size();
         for (auto& c : target->Components())
             if (auto* b = dynamic_cast<eng::Behaviour*>(c.get()); b && (b->HookMask() & bit))
                 listeners.emplace_back(b);
-        for (auto& ref : listeners) {
-            eng::Behaviour* b = ref.Get();
+        for (size_t i = first; i < listeners.size(); ++i) {
+            eng::Behaviour* b = listeners[i].Get();
             Collider* o = e.other.Get();
             if (!b || !o || !b->isActiveAndEnabled()) continue;
             switch (e.kind) {
@@ -134,6 +163,7 @@ void PhysicsImpl::Deliver(const PendingEvent& e) {
                     break;
             }
         }
+        listeners.erase(listeners.begin() + static_cast<std::ptrdiff_t>(first), listeners.end());
     }
 }
 

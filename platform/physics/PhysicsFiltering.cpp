@@ -39,47 +39,54 @@ bool PhysicsImpl::PairIgnored(const Collider& a, const Collider& b) const {
     return ignoredPairs.count(PairKey(a, b)) > 0;
 }
 
+namespace {
+
+// One side of a candidate pair, read straight from the proxies: this runs for every broadphase
+// pair, so it must not allocate.
+struct PairSide {
+    bool trigger = false, mover = false, dynamic = false;
+    int layer = 0;  // -1: takes part in no pair
+    const ColliderProxy* single = nullptr;
+    const RigidProxy* body = nullptr;
+
+    explicit PairSide(const ObjectProxy* p) {
+        if (p->isRigid) {
+            body = static_cast<const RigidProxy*>(p);
+            mover = true;
+            dynamic = !body->rb->isKinematic;
+            layer = body->rb->detectCollisions ? body->rb->gameObject().layer() : -1;
+        } else {
+            single = static_cast<const ColliderProxy*>(p);
+            trigger = single->trigger;
+            Rigidbody* rb = single->collider->attachedRigidbody();
+            mover = single->character || rb != nullptr;
+            layer = rb && !rb->detectCollisions ? -1 : single->collider->gameObject().layer();
+        }
+    }
+    template <typename F>
+    bool Any(F&& f) const {
+        if (single) return f(*single->collider);
+        for (const ColliderProxy* c : body->children)
+            if (f(*c->collider)) return true;
+        return false;
+    }
+};
+
+}  // namespace
+
 bool PhysicsImpl::ShouldPair(const btCollisionObject* a, const btCollisionObject* b) const {
     auto* pa = static_cast<const ObjectProxy*>(a->getUserPointer());
     auto* pb = static_cast<const ObjectProxy*>(b->getUserPointer());
     if (!pa || !pb) return false;
-    struct Side {
-        bool trigger = false, mover = false, dynamic = false;
-        int layer = 0;
-        std::vector<const Collider*> colliders;
-    };
-    auto describe = [](const ObjectProxy* p) {
-        Side s;
-        if (p->isRigid) {
-            auto* r = static_cast<const RigidProxy*>(p);
-            s.mover = true;
-            s.dynamic = !r->rb->isKinematic;
-            s.layer = r->rb->gameObject().layer();
-            if (!r->rb->detectCollisions) s.layer = -1;
-            for (auto* c : r->children) s.colliders.push_back(c->collider);
-        } else {
-            auto* c = static_cast<const ColliderProxy*>(p);
-            s.trigger = c->trigger;
-            Rigidbody* rb = c->collider->attachedRigidbody();
-            s.mover = c->character || rb != nullptr;
-            if (rb && !rb->detectCollisions)
-                s.layer = -1;
-            else
-                s.layer = c->collider->gameObject().layer();
-            s.colliders.push_back(c->collider);
-        }
-        return s;
-    };
-    Side sa = describe(pa), sb = describe(pb);
+    const PairSide sa(pa), sb(pb);
     if (sa.layer < 0 || sb.layer < 0) return false;
     if (!sa.mover && !sb.mover) return false;
     if (!sa.trigger && !sb.trigger && !sa.dynamic && !sb.dynamic) return false;
     if (!LayersCollide(sa.layer, sb.layer)) return false;
-    if (!ignoredPairs.empty()) {
-        for (const Collider* x : sa.colliders)
-            for (const Collider* y : sb.colliders)
-                if (PairIgnored(*x, *y)) return false;
-    }
+    if (!ignoredPairs.empty() && sa.Any([&](const Collider& x) {
+            return sb.Any([&](const Collider& y) { return PairIgnored(x, y); });
+        }))
+        return false;
     return true;
 }
 

@@ -3,7 +3,6 @@
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 
-#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -120,12 +119,25 @@ struct PhysicsImpl {
     uint64_t syncedVersion = ~0ull;  // the world's transform version last pushed into Bullet
     double stepLength = 0.02;
 
-    struct PairState {
-        eng::Ref<Collider> a, b;
+    using PairId = std::pair<uint64_t, uint64_t>;
+    struct TriggerPair {
+        PairId key;
+        eng::Ref<Collider> a, b;  // the trigger side first
     };
-    std::map<std::pair<uint64_t, uint64_t>, PairState> triggerPairs;
-    std::set<std::pair<uint64_t, uint64_t>> touchingPairs;
-    std::vector<PendingEvent> events;
+    struct NewContact {
+        Collider* a;
+        Collider* b;
+        std::vector<ContactPoint> points;
+        Vector3 impulse;
+    };
+    // Sorted by key. The scratch lists are this step's findings; they swap with the kept ones, so
+    // a steady step reuses their memory instead of allocating.
+    std::vector<TriggerPair> triggerPairs, overlapScratch;
+    std::vector<PairId> touchingPairs, touchingScratch;
+    std::vector<NewContact> fresh;  // the first freshCount entries are this step's
+    size_t freshCount = 0;
+    std::vector<PendingEvent> events, dispatching;
+    std::vector<eng::Ref<eng::Behaviour>> listeners;  // of the events being delivered
     int dispatchDepth = 0;
 
     // registration

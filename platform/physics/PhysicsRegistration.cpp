@@ -48,19 +48,16 @@ void PhysicsImpl::Unregister(Collider& c) {
     if (!p) return;
     // Exits for every trigger overlap this collider was part of, before it leaves.
     const uint64_t id = c.GetInstanceID();
-    for (auto it = triggerPairs.begin(); it != triggerPairs.end();) {
-        if (it->first.first == id || it->first.second == id) {
-            Collider* self = it->second.a.Get();
-            Collider* other = it->second.b.Get();
-            if (self && other) {
-                events.push_back({PendingEvent::TriggerExit, self, other, {}});
-                events.push_back({PendingEvent::TriggerExit, other, self, {}});
-            }
-            it = triggerPairs.erase(it);
-        } else {
-            ++it;
+    std::erase_if(triggerPairs, [&](const TriggerPair& pair) {
+        if (pair.key.first != id && pair.key.second != id) return false;
+        Collider* self = pair.a.Get();
+        Collider* other = pair.b.Get();
+        if (self && other) {
+            events.push_back({PendingEvent::TriggerExit, self, other, {}});
+            events.push_back({PendingEvent::TriggerExit, other, self, {}});
         }
-    }
+        return true;
+    });
     std::erase_if(touchingPairs, [&](const auto& k) { return k.first == id || k.second == id; });
     if (p->owner) {
         Detach(*p);
