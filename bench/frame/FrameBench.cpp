@@ -160,6 +160,8 @@ void BM_MatchFrame16Bodies(benchmark::State& state) {
     state.counters["streamsReceived"] = static_cast<double>(match.peers->Net(0).Stats().streamsReceived);
 }
 BENCHMARK(BM_MatchFrame16Bodies)->Unit(benchmark::kMicrosecond);
+// One second of play, every frame counted the same way.
+BENCHMARK(BM_MatchFrame16Bodies)->Iterations(64)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

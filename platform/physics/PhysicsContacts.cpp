@@ -9,8 +9,8 @@ namespace phys {
 
 namespace {
 
-bool KeyLess(const PhysicsImpl::TriggerPair& x, const PhysicsImpl::TriggerPair& y) {
-    return x.key < y.key;
+bool KeyThenSeenLess(const PhysicsImpl::TriggerPair& x, const PhysicsImpl::TriggerPair& y) {
+    return x.key != y.key ? x.key < y.key : x.seen < y.seen;
 }
 bool HasPair(const std::vector<PhysicsImpl::TriggerPair>& sorted, const PhysicsImpl::PairId& key) {
     auto it = std::lower_bound(
@@ -43,8 +43,11 @@ void PhysicsImpl::GatherContacts() {
             auto key = PairKey(*a, *b);
             if (a->isTrigger || b->isTrigger) {
                 // The trigger side first, so that callbacks run in a stable order.
-                if (pt.getDistance() < 0)
-                    overlaps.push_back(a->isTrigger ? TriggerPair{key, a, b} : TriggerPair{key, b, a});
+                if (pt.getDistance() < 0) {
+                    const auto seen = static_cast<uint32_t>(overlaps.size());
+                    overlaps.push_back(a->isTrigger ? TriggerPair{key, a, b, seen}
+                                                    : TriggerPair{key, b, a, seen});
+                }
                 continue;
             }
             if (pt.getDistance() > 0.02f) continue;
@@ -68,8 +71,9 @@ void PhysicsImpl::GatherContacts() {
             it->impulse += normal * pt.getAppliedImpulse();
         }
     }
-    // The first sighting of a pair holds (stable sort, then the first of each run of equal keys).
-    std::stable_sort(overlaps.begin(), overlaps.end(), KeyLess);
+    // The first sighting of a pair holds (sorted by key, then by order of discovery; the first of
+    // each run of equal keys stays).
+    std::sort(overlaps.begin(), overlaps.end(), KeyThenSeenLess);
     overlaps.erase(std::unique(overlaps.begin(), overlaps.end(),
                                [](const TriggerPair& x, const TriggerPair& y) { return x.key == y.key; }),
                    overlaps.end());

@@ -123,6 +123,7 @@ struct PhysicsImpl {
     struct TriggerPair {
         PairId key;
         eng::Ref<Collider> a, b;  // the trigger side first
+        uint32_t seen = 0;        // order of discovery within the step
     };
     struct NewContact {
         Collider* a;

@@ -31,6 +31,10 @@ struct HandlerEntry {
 struct HandlerTable {
     std::multimap<uint64_t, HandlerEntry> byOwner;  // by the owner's instance id
     size_t sweepAt = 64;
+    // The handlers of the events being dispatched (nested dispatches stack up); entries stay put
+    // meanwhile, since the table is swept only when no dispatch runs.
+    std::vector<const HandlerEntry*> calling;
+    int dispatching = 0;
 };
 const WorldLocal<HandlerTable> kHandlers;
 
@@ -68,7 +72,7 @@ bool AnimatorStateInfo::IsTag(std::string_view tag) const {
 
 void AddAnimationEventHandler(Behaviour& owner, std::string function, AnimationEventHandler handler) {
     HandlerTable& table = kHandlers.Get(owner.world());
-    if (table.byOwner.size() >= table.sweepAt) {
+    if (table.byOwner.size() >= table.sweepAt && table.dispatching == 0) {
         std::erase_if(table.byOwner, [](const auto& kv) { return !kv.second.owner; });
         table.sweepAt = std::max<size_t>(64, table.byOwner.size() * 2);
     }
@@ -79,22 +83,25 @@ void AddAnimationEventHandler(Behaviour& owner, std::string function, AnimationE
 bool DispatchAnimationEvent(GameObject& object, const AnimationEvent& event) {
     HandlerTable& table = kHandlers.Get(object.world());
     // Collect first: a handler may add handlers or destroy objects.
-    std::vector<std::pair<Ref<Behaviour>, AnimationEventHandler>> calls;
+    const size_t first = table.calling.size();
     for (const auto& c : object.Components()) {
         auto* b = dynamic_cast<Behaviour*>(c.get());
         if (!b) continue;
         auto [lo, hi] = table.byOwner.equal_range(b->GetInstanceID());
         for (auto it = lo; it != hi; ++it)
             if (it->second.function == event.functionName && it->second.owner)
-                calls.emplace_back(it->second.owner, it->second.handler);
+                table.calling.push_back(&it->second);
     }
-    for (auto& call : calls) {
-        if (!call.first) continue;
-        auto& handler =
-            call.second;  // a named reference: lambdas cannot capture structured bindings everywhere
-        object.world().Guard("animation event", [&] { handler(event); });
+    const bool any = table.calling.size() > first;
+    ++table.dispatching;
+    for (size_t i = first; i < table.calling.size(); ++i) {
+        const HandlerEntry& entry = *table.calling[i];
+        if (!entry.owner) continue;
+        object.world().Guard("animation event", [&] { entry.handler(event); });
     }
-    return !calls.empty();
+    --table.dispatching;
+    table.calling.resize(first);
+    return any;
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -157,7 +164,11 @@ void Animator::Warn(const std::string& text) const {
 }
 
 void Animator::Log(std::string text) const {
-    PresentationLog::Record(*this, "Animator", std::move(text));
+    PresentationLog::Record(*this, "Animator", text);
+}
+
+void Animator::Log(std::initializer_list<std::string_view> parts) const {
+    PresentationLog::Record(*this, "Animator", parts);
 }
 
 // ------------------------------------------------------------------------------------ parameters
@@ -535,10 +546,12 @@ void Animator::StartTransition(int layer, const AnimatorTransitionDef& t, int de
         t.fixedDuration ? t.duration : (from ? t.duration * Info(layer, L.current).length : 0.0);
     ConsumeTriggers(t.conditions);
     Begin(layer, destination, t.offset, seconds);
-    Log("transition " + (from ? from->name : std::string("?")) + " -> " + StateDef(layer, destination)->name);
+    Log({"transition ", from ? std::string_view(from->name) : std::string_view("?"), " -> ",
+         StateDef(layer, destination)->name});
 }
 
-void Animator::AdvancePlaying(int layer, Playing& p, double dt, std::vector<PendingEvent>& events) {
+void Animator::AdvancePlaying(int layer, Playing& p, double dt, std::vector<PendingEvent>& events,
+                              size_t& count) {
     const AnimatorStateDef* def = StateDef(layer, p.state);
     if (!def) return;
     const float len = StateLength(*def);
@@ -553,9 +566,18 @@ void Animator::AdvancePlaying(int layer, Playing& p, double dt, std::vector<Pend
     auto collect = [&](const std::vector<AnimationEventDef>& list) {
         for (const auto& e : list) {
             const int n = ClipEventCrossings(before, p.time, e.normalizedTime, def->loop, p.fresh);
-            for (int i = 0; i < n; ++i)
-                events.push_back({{e.function, e.floatParameter, e.intParameter, e.stringParameter,
-                                   e.normalizedTime, def->name, layer}});
+            for (int i = 0; i < n; ++i) {
+                if (count == events.size()) events.emplace_back();
+                AnimationEvent& out = events[count++].event;
+                // Assigned in place, so a reused entry's strings keep their memory.
+                out.functionName.assign(e.function);
+                out.floatParameter = e.floatParameter;
+                out.intParameter = e.intParameter;
+                out.stringParameter.assign(e.stringParameter);
+                out.normalizedTime = e.normalizedTime;
+                out.stateName.assign(def->name);
+                out.layer = layer;
+            }
         }
     };
     collect(def->events);
@@ -566,13 +588,16 @@ void Animator::AdvancePlaying(int layer, Playing& p, double dt, std::vector<Pend
 void Animator::Advance(float deltaTime) {
     if (!m_def) return;
     const double dt = static_cast<double>(deltaTime) * speed;
-    std::vector<PendingEvent> events;
+    // The animator's own list, unless a handler of this animator's events advances it again.
+    std::vector<PendingEvent> nested;
+    std::vector<PendingEvent>& events = m_advancing ? nested : m_events;
+    size_t count = 0;
     for (int l = 0; l < layerCount(); ++l) {
         Layer& L = m_layers[static_cast<size_t>(l)];
         const double before = L.current.time;
-        AdvancePlaying(l, L.current, dt, events);
+        AdvancePlaying(l, L.current, dt, events, count);
         if (L.next.state >= 0) {
-            AdvancePlaying(l, L.next, dt, events);
+            AdvancePlaying(l, L.next, dt, events, count);
             L.fadeElapsed += std::fabs(dt);
             if (L.fadeElapsed >= L.fadeDuration) {
                 L.current = L.next;
@@ -614,11 +639,15 @@ void Animator::Advance(float deltaTime) {
             break;
         }
     }
-    for (const auto& e : events) {
-        Log("event " + e.event.functionName);
-        if (!DispatchAnimationEvent(gameObject(), e.event))
-            Warn("animation event '" + e.event.functionName + "' has no receiver");
+    const bool outer = !m_advancing;
+    m_advancing = true;
+    for (size_t i = 0; i < count; ++i) {
+        const AnimationEvent& e = events[i].event;
+        Log({"event ", e.functionName});
+        if (!DispatchAnimationEvent(gameObject(), e))
+            Warn("animation event '" + e.functionName + "' has no receiver");
     }
+    if (outer) m_advancing = false;
 }
 
 // ------------------------------------------------------------------------------------------- IK

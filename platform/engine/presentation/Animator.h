@@ -5,6 +5,7 @@
 // The AnimationSystem advances every enabled animator once per frame; nothing is drawn.
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <string>
@@ -210,13 +211,15 @@ private:
     AnimatorStateInfo Info(int layer, const Playing& p) const;
     Param* FindParam(std::string_view name, AnimatorParameterType type, const char* what);
     const Param* FindParam(std::string_view name, AnimatorParameterType type, const char* what) const;
-    void AdvancePlaying(int layer, Playing& p, double dt, std::vector<PendingEvent>& events);
+    // Appends the clip events `p` crosses to events[count...], reusing earlier entries' memory.
+    void AdvancePlaying(int layer, Playing& p, double dt, std::vector<PendingEvent>& events, size_t& count);
     bool ConditionsHold(const std::vector<AnimatorConditionDef>& conditions) const;
     void ConsumeTriggers(const std::vector<AnimatorConditionDef>& conditions);
     void StartTransition(int layer, const AnimatorTransitionDef& t, int destination);
     void Begin(int layer, int state, double normalizedTime, double fadeSeconds);
     void Warn(const std::string& text) const;
     void Log(std::string text) const;
+    void Log(std::initializer_list<std::string_view> parts) const;
     IKGoalState& Goal(AvatarIKGoal g) { return m_goals[static_cast<size_t>(g)]; }
     const IKGoalState& Goal(AvatarIKGoal g) const { return m_goals[static_cast<size_t>(g)]; }
 
@@ -227,6 +230,8 @@ private:
     LookAtState m_lookAt;
     uint64_t m_ikPasses = 0;
     std::vector<std::pair<HumanBodyBones, Ref<Transform>>> m_bones;
+    std::vector<PendingEvent> m_events;  // this frame's clip events, kept for their memory
+    bool m_advancing = false;
 };
 
 }  // namespace eng
