@@ -71,7 +71,8 @@ struct BenchWalker : eng::Behaviour {
 std::shared_ptr<eng::AnimatorControllerDef> BodyController() {
     auto c = std::make_shared<eng::AnimatorControllerDef>();
     c->name = "BenchBody";
-    c->parameters = {{"Speed", eng::AnimatorParameterType::Float}, {"Hit", eng::AnimatorParameterType::Trigger}};
+    c->parameters = {{"Speed", eng::AnimatorParameterType::Float},
+                     {"Hit", eng::AnimatorParameterType::Trigger}};
     eng::AnimatorLayerDef base{.name = "Base", .ikPass = true};
     eng::AnimatorStateDef walk{.name = "Walk", .length = 0.5f, .loop = true};
     walk.events = {{.normalizedTime = 0.5f, .function = "Step"}};
@@ -123,7 +124,8 @@ struct Match {
             kxtest::UseSceneFiles(world, {"TestArena"});
         };
         peers = std::make_unique<kxtest::NetWorlds>(options);
-        peers->WriteContent("scenes/TestArena.json", ReadFile(KX_SOURCE_DIR "/content/scenes/TestArena.json"));
+        peers->WriteContent("scenes/TestArena.json",
+                            ReadFile(KX_SOURCE_DIR "/content/scenes/TestArena.json"));
         peers->WriteContent("templates/BenchBody.json", kBodyTemplate);
         for (int i = 0; i < kPeers; ++i) {
             peers->AddPeer();
@@ -134,7 +136,8 @@ struct Match {
         for (int i = 0; i < kPeers; ++i) {
             peers->In(i, [&] {
                 for (int b = 0; b < kBodiesPerPeer; ++b) {
-                    Vector3 at{-20.0f + 5.0f * static_cast<float>(b), 0.05f, -30.0f + 12.0f * static_cast<float>(i)};
+                    Vector3 at{-20.0f + 5.0f * static_cast<float>(b), 0.05f,
+                               -30.0f + 12.0f * static_cast<float>(i)};
                     peers->Net(i).Instantiate("BenchBody", at, eng::Quaternion::identity);
                 }
             });
@@ -154,8 +157,8 @@ void BM_MatchFrame16Bodies(benchmark::State& state) {
         allocations += benchsupport::Allocations() - before;
     }
     // Per frame of one peer's world (the host steps both).
-    state.counters["allocs/frame"] = benchmark::Counter(static_cast<double>(allocations) / kPeers,
-                                                        benchmark::Counter::kAvgIterations);
+    state.counters["allocs/frame"] =
+        benchmark::Counter(static_cast<double>(allocations) / kPeers, benchmark::Counter::kAvgIterations);
     state.counters["bodies"] = static_cast<double>(match.Bodies(0));
     state.counters["streamsReceived"] = static_cast<double>(match.peers->Net(0).Stats().streamsReceived);
 }

@@ -1,9 +1,10 @@
 #include "bench/support/AllocationCounter.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
-#include <unistd.h>
 
 // The C library's own allocator, under the names it exports for replacements like this one.
 extern "C" {

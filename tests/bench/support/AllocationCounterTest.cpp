@@ -28,26 +28,58 @@ struct Case {
 
 TEST(AllocationCounterTest, CountsEveryRouteToTheHeap) {
     const std::vector<Case> cases = {
-        {"new", [] { g_sink = new int(1); delete static_cast<int*>(g_sink); }},
-        {"new[]", [] { g_sink = new char[40]; delete[] static_cast<char*>(g_sink); }},
-        {"aligned new", [] { g_sink = new Wide; delete static_cast<Wide*>(g_sink); }},
-        {"nothrow new", [] { g_sink = new (std::nothrow) int(2); delete static_cast<int*>(g_sink); }},
-        {"malloc", [] { g_sink = std::malloc(24); std::free(g_sink); }},
-        {"calloc", [] { g_sink = std::calloc(3, 8); std::free(g_sink); }},
+        {"new",
+         [] {
+             g_sink = new int(1);
+             delete static_cast<int*>(g_sink);
+         }},
+        {"new[]",
+         [] {
+             g_sink = new char[40];
+             delete[] static_cast<char*>(g_sink);
+         }},
+        {"aligned new",
+         [] {
+             g_sink = new Wide;
+             delete static_cast<Wide*>(g_sink);
+         }},
+        {"nothrow new",
+         [] {
+             g_sink = new (std::nothrow) int(2);
+             delete static_cast<int*>(g_sink);
+         }},
+        {"malloc",
+         [] {
+             g_sink = std::malloc(24);
+             std::free(g_sink);
+         }},
+        {"calloc",
+         [] {
+             g_sink = std::calloc(3, 8);
+             std::free(g_sink);
+         }},
         {"realloc",
          [] {
              void* p = std::realloc(nullptr, 16);
              g_sink = p;
              std::free(g_sink);
          }},
-        {"aligned_alloc", [] { g_sink = std::aligned_alloc(64, 128); std::free(g_sink); }},
+        {"aligned_alloc",
+         [] {
+             g_sink = std::aligned_alloc(64, 128);
+             std::free(g_sink);
+         }},
         {"posix_memalign",
          [] {
              void* p = nullptr;
              if (posix_memalign(&p, 64, 100) == 0) g_sink = p;
              std::free(g_sink);
          }},
-        {"strdup (inside the C library)", [] { g_sink = strdup("a string"); std::free(g_sink); }},
+        {"strdup (inside the C library)",
+         [] {
+             g_sink = strdup("a string");
+             std::free(g_sink);
+         }},
         {"string growth (inside the C++ library)",
          [] {
              std::string s(200, 'x');
