@@ -1,8 +1,11 @@
 #include "platform/nav/NavBuild.h"
 
+#include <DetourNavMesh.h>
 #include <DetourNavMeshBuilder.h>
+#include <DetourNavMeshQuery.h>
 #include <Recast.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -21,10 +24,64 @@ struct RecastFree {
 template <typename T>
 using RcPtr = std::unique_ptr<T, RecastFree>;
 
+float LinkRadius(const NavMeshLinkData& link, const NavMeshBuildSettings& s) {
+    return std::max(link.width * 0.5f, s.agentRadius);
+}
+
+struct LinkEnds {
+    size_t index;
+    Vector3 start, end;
+};
+
+// The links whose two ends lie near the mesh (within the link's radius across and half the agent
+// height up or down), with their ends moved onto it; the others are listed in `unplaced`.
+std::vector<LinkEnds> PlaceLinks(const unsigned char* data, int size,
+                                 const std::vector<NavMeshLinkData>& links, const NavMeshBuildSettings& s,
+                                 std::vector<size_t>& unplaced) {
+    std::vector<LinkEnds> placed;
+    dtNavMesh* mesh = dtAllocNavMesh();
+    dtNavMeshQuery* query = dtAllocNavMeshQuery();
+    auto* copy = static_cast<unsigned char*>(dtAlloc(static_cast<size_t>(size), DT_ALLOC_PERM));
+    bool ready = mesh && query && copy;
+    if (ready) {
+        std::memcpy(copy, data, static_cast<size_t>(size));
+        ready = dtStatusSucceed(mesh->init(copy, size, DT_TILE_FREE_DATA));
+        if (!ready) dtFree(copy);
+        ready = ready && dtStatusSucceed(query->init(mesh, 256));
+    } else if (copy) {
+        dtFree(copy);
+    }
+    dtQueryFilter filter;
+    auto onMesh = [&](Vector3 p, float radius, Vector3& out) {
+        const float center[3] = {p.x, p.y, p.z};
+        const float box[3] = {radius, std::max(s.agentHeight * 0.5f, s.agentClimb), radius};
+        dtPolyRef ref = 0;
+        float nearest[3];
+        if (dtStatusFailed(query->findNearestPoly(center, box, &filter, &ref, nearest)) || !ref) return false;
+        if ((nearest[0] - p.x) * (nearest[0] - p.x) + (nearest[2] - p.z) * (nearest[2] - p.z) >
+            radius * radius)
+            return false;
+        out = {nearest[0], nearest[1], nearest[2]};
+        return true;
+    };
+    for (size_t i = 0; i < links.size(); ++i) {
+        LinkEnds ends{i, {}, {}};
+        const float radius = LinkRadius(links[i], s);
+        if (ready && onMesh(links[i].start, radius, ends.start) && onMesh(links[i].end, radius, ends.end))
+            placed.push_back(ends);
+        else
+            unplaced.push_back(i);
+    }
+    dtFreeNavMeshQuery(query);
+    dtFreeNavMesh(mesh);
+    return placed;
+}
+
 }  // namespace
 
 std::vector<unsigned char> BuildNavMeshData(const phys::TriangleSoup& soup, const NavMeshBuildSettings& s,
-                                            std::string& error) {
+                                            const std::vector<NavMeshLinkData>& links,
+                                            std::vector<size_t>& unplaced, std::string& error) {
     if (soup.indices.empty()) {
         error = "there is no static geometry to bake";
         return {};
@@ -123,6 +180,38 @@ std::vector<unsigned char> BuildNavMeshData(const phys::TriangleSoup& soup, cons
     if (!dtCreateNavMeshData(&params, &data, &size)) {
         error = "the navigation data could not be created";
         return {};
+    }
+    if (!links.empty()) {
+        // Detour joins a link's ends only to polygons very close to them, and a point drawn on the
+        // floor lies a little below the mesh: put each end on the mesh first, then build again.
+        std::vector<LinkEnds> placed = PlaceLinks(data, size, links, s, unplaced);
+        dtFree(data);
+        data = nullptr;
+        std::vector<float> verts, radii;
+        std::vector<unsigned char> dirs, areas;
+        std::vector<unsigned short> flags;
+        std::vector<unsigned int> ids;
+        for (const LinkEnds& l : placed) {
+            const NavMeshLinkData& link = links[l.index];
+            verts.insert(verts.end(), {l.start.x, l.start.y, l.start.z, l.end.x, l.end.y, l.end.z});
+            radii.push_back(LinkRadius(link, s));
+            dirs.push_back(link.bidirectional ? DT_OFFMESH_CON_BIDIR : 0);
+            const int area = std::clamp(link.area, 0, 15);
+            areas.push_back(static_cast<unsigned char>(area));
+            flags.push_back(static_cast<unsigned short>(1u << area));
+            ids.push_back(static_cast<unsigned int>(l.index));
+        }
+        params.offMeshConVerts = verts.data();
+        params.offMeshConRad = radii.data();
+        params.offMeshConDir = dirs.data();
+        params.offMeshConAreas = areas.data();
+        params.offMeshConFlags = flags.data();
+        params.offMeshConUserID = ids.data();
+        params.offMeshConCount = static_cast<int>(placed.size());
+        if (!dtCreateNavMeshData(&params, &data, &size)) {
+            error = "the navigation data could not be created";
+            return {};
+        }
     }
     std::vector<unsigned char> out(data, data + size);
     dtFree(data);

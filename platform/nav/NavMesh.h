@@ -21,8 +21,10 @@ enum class NavMeshPathStatus { PathComplete = 0, PathPartial = 1, PathInvalid = 
 
 struct NavMeshPath {
     std::vector<Vector3> corners;
+    // Per corner: the way from it to the next corner is an off-mesh link (a ladder, a drop).
+    std::vector<bool> offMeshLinks;
     NavMeshPathStatus status = NavMeshPathStatus::PathInvalid;
-    void ClearCorners() { corners.clear(), status = NavMeshPathStatus::PathInvalid; }
+    void ClearCorners() { corners.clear(), offMeshLinks.clear(), status = NavMeshPathStatus::PathInvalid; }
     float Length() const;
 };
 
@@ -40,7 +42,8 @@ struct NavMeshBuildSettings {
 struct NavMesh {
     // The nearest point of the mesh within maxDistance of `source`.
     static bool SamplePosition(Vector3 source, NavMeshHit& hit, float maxDistance, int areaMask = kAllAreas);
-    // A path between the nearest mesh points of source and target; partial when the target is cut off.
+    // A path between the nearest mesh points of source and target; partial when the target is cut
+    // off, or so far from the mesh (over 2 m across or 4 m up or down) that the path stops short.
     static bool CalculatePath(Vector3 source, Vector3 target, int areaMask, NavMeshPath& path);
     // A point of the mesh within `radius` of `center`, drawn from the world's random stream.
     static bool RandomPointNear(Vector3 center, float radius, Vector3& result, int areaMask = kAllAreas);

@@ -91,6 +91,11 @@ bool NavMeshAgent::isOnNavMesh() const {
                                                 areaMask);
 }
 
+bool NavMeshAgent::isOnOffMeshLink() const {
+    return m_hasPath && m_corner > 0 && m_corner - 1 < m_path.offMeshLinks.size() &&
+           m_path.offMeshLinks[m_corner - 1];
+}
+
 void NavMeshAgent::Tick(float dt) {
     if (m_pending) Plan();
     if (!m_hasPath || m_stopped || dt <= 0 || m_path.corners.empty()) {
@@ -132,7 +137,7 @@ void NavMeshAgent::Tick(float dt) {
         }
     }
     float h = 0;
-    if (NavWorld::Of(world()).HeightAt(pos, h)) pos.y = h;
+    if (!isOnOffMeshLink() && NavWorld::Of(world()).HeightAt(pos, h)) pos.y = h;
     if (updatePosition) t.SetPosition(pos + Vector3{0, baseOffset, 0});
     Vector3 flat{m_velocity.x, 0, m_velocity.z};
     if (updateRotation && flat.sqrMagnitude() > 1e-4f)

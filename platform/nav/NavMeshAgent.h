@@ -43,6 +43,9 @@ public:
     // Moves onto the mesh at once, dropping the path.
     bool Warp(Vector3 position);
     bool isOnNavMesh() const;
+    // Walking an off-mesh link of the path (a ladder, a drop): the height is not taken from the
+    // mesh meanwhile, and game code may play a climb instead.
+    bool isOnOffMeshLink() const;
 
     void OnEnable() override;
     void OnDisable() override;
@@ -51,7 +54,9 @@ public:
     void Tick(float dt);
 
 private:
+    friend class NavWorld;
     bool Plan();
+    int m_navSlot = -1;  // index in the world's agent list
     Vector3 m_destination;
     NavMeshPath m_path;
     size_t m_corner = 0;

@@ -12,9 +12,12 @@
 #include <system_error>
 
 #include "platform/core/Log.h"
+#include "platform/engine/GameObject.h"
 #include "platform/engine/Transform.h"
 #include "platform/nav/NavBuild.h"
 #include "platform/nav/NavMeshAgent.h"
+#include "platform/nav/NavMeshLink.h"
+#include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
 
 namespace nav {
@@ -22,7 +25,7 @@ namespace nav {
 namespace {
 
 constexpr char kMagic[4] = {'K', 'X', 'N', 'V'};
-constexpr uint32_t kCacheVersion = 1;
+constexpr uint32_t kCacheVersion = 2;  // 2: off-mesh links
 constexpr int kMaxPathPolys = 512;
 
 struct CacheHeader {
@@ -97,6 +100,21 @@ struct NavImpl {
         return true;
     }
 
+    // The nearest mesh point of a path's end: near first, then straight above or below (the floor
+    // under a falling body, the deck under a target in the air), then in ever wider boxes, so that a
+    // target far off the mesh still gets the way to the closest place. `far` tells that the point
+    // lies beyond the near box.
+    bool Project(Vector3 p, int areaMask, dtPolyRef& ref, Vector3& nearest, bool& far) const {
+        static constexpr Vector3 kBoxes[] = {
+            {2, 4, 2}, {2, 64, 2}, {8, 64, 8}, {32, 64, 32}, {128, 128, 128}};
+        far = false;
+        for (const Vector3& box : kBoxes) {
+            if (Nearest(p, box, areaMask, ref, nearest)) return true;
+            far = true;
+        }
+        return false;
+    }
+
     eng::World& world;
     NavMeshBuildSettings settings;
     dtNavMesh* mesh = nullptr;  // owned; freed by Clear
@@ -104,7 +122,13 @@ struct NavImpl {
     bool fromCache = false;
     int bakedGeneration = -1;
     std::string bakedScene;
-    std::vector<eng::Ref<NavMeshAgent>> agents;
+    std::vector<eng::Ref<NavMeshAgent>> agents;  // emptied slots are squeezed out after ticks
+    bool agentHoles = false;
+    std::vector<std::pair<int, NavMeshLinkData>> codeLinks;
+    std::vector<std::string> linkNames;  // of the links Links() returned last, for warnings
+    int nextLinkId = 1;
+    uint64_t linksVersion = 0;       // bumped by every change of a link
+    uint64_t bakedLinksVersion = 0;  // the version the mesh was baked with
 };
 
 NavWorld::NavWorld(eng::World& world) : m_impl(std::make_unique<NavImpl>(world)) {}
@@ -141,13 +165,27 @@ bool NavWorld::Bake() {
     n.fromCache = false;
     n.bakedGeneration = n.world.SceneGeneration();
     n.bakedScene = n.world.ActiveSceneName();
+    n.bakedLinksVersion = n.linksVersion;
     const NavMeshBuildSettings& s = n.settings;
     phys::TriangleSoup soup = phys::PhysicsWorld::Of(n.world).CollectStaticGeometry(s.layerMask);
+    const std::vector<NavMeshLinkData> links = Links();
     uint64_t key = Fnv(&kCacheVersion, sizeof kCacheVersion);
     for (float f : {s.agentRadius, s.agentHeight, s.agentClimb, s.agentSlope, s.cellSize, s.cellHeight})
         key = Fnv(&f, sizeof f, key);
     key = Fnv(soup.vertices.data(), soup.vertices.size() * sizeof(Vector3), key);
     key = Fnv(soup.indices.data(), soup.indices.size() * sizeof(int), key);
+    for (const NavMeshLinkData& l : links) {
+        const float fields[] = {l.start.x,
+                                l.start.y,
+                                l.start.z,
+                                l.end.x,
+                                l.end.y,
+                                l.end.z,
+                                l.width,
+                                l.bidirectional ? 1.0f : 0.0f,
+                                static_cast<float>(l.area)};
+        key = Fnv(fields, sizeof fields, key);
+    }
 
     const std::filesystem::path file = CacheFile();
     std::error_code ec;
@@ -178,11 +216,15 @@ bool NavWorld::Bake() {
         }
     }
     std::string error;
-    std::vector<unsigned char> data = BuildNavMeshData(soup, s, error);
+    std::vector<size_t> unplaced;
+    std::vector<unsigned char> data = BuildNavMeshData(soup, s, links, unplaced, error);
     if (data.empty()) {
         core::LogWarning("Navigation mesh for '" + n.bakedScene + "' not built: " + error);
         return false;
     }
+    for (size_t i : unplaced)
+        core::LogWarning("Navigation link " + n.linkNames[i] +
+                         " has an end away from the walkable surface; it is left out");
     if (!n.Load(data)) {
         core::LogError("Navigation mesh for '" + n.bakedScene + "' could not be loaded");
         return false;
@@ -214,11 +256,46 @@ bool NavWorld::Bake() {
 
 bool NavWorld::EnsureBaked() {
     NavImpl& n = *m_impl;
-    if (n.query && n.bakedGeneration == n.world.SceneGeneration()) return true;
-    if (!n.query && n.bakedGeneration == n.world.SceneGeneration() &&
-        n.bakedScene == n.world.ActiveSceneName())
-        return false;  // tried already for this scene
+    const bool current =
+        n.bakedGeneration == n.world.SceneGeneration() && n.bakedLinksVersion == n.linksVersion;
+    if (n.query && current) return true;
+    if (!n.query && current && n.bakedScene == n.world.ActiveSceneName()) return false;  // tried already
     return Bake();
+}
+
+int NavWorld::AddLink(const NavMeshLinkData& link) {
+    const int id = m_impl->nextLinkId++;
+    m_impl->codeLinks.emplace_back(id, link);
+    LinksChanged();
+    return id;
+}
+
+bool NavWorld::RemoveLink(int id) {
+    if (std::erase_if(m_impl->codeLinks, [&](const auto& l) { return l.first == id; }) == 0) return false;
+    LinksChanged();
+    return true;
+}
+
+std::vector<NavMeshLinkData> NavWorld::Links() const {
+    std::vector<NavMeshLinkData> out;
+    m_impl->linkNames.clear();
+    auto add = [&](const NavMeshLinkData& l, const std::string& owner) {
+        if (!Finite(l.start) || !Finite(l.end) || !std::isfinite(l.width)) {
+            core::LogWarning("Navigation link " + owner + " has a non-finite end or width; it is left out");
+            return;
+        }
+        out.push_back(l);
+        m_impl->linkNames.push_back(owner);
+    };
+    for (NavMeshLink* link : m_impl->world.FindObjectsOfType<NavMeshLink>())
+        if (link->isActiveAndEnabled())
+            add(link->Data(), "on '" + phys::ObjectPath(link->gameObject()) + "'");
+    for (const auto& [id, link] : m_impl->codeLinks) add(link, std::to_string(id));
+    return out;
+}
+
+void NavWorld::LinksChanged() {
+    ++m_impl->linksVersion;
 }
 
 void NavWorld::OnSceneLoaded(const std::string&) {
@@ -227,6 +304,10 @@ void NavWorld::OnSceneLoaded(const std::string&) {
 void NavWorld::OnSceneUnloading() {
     m_impl->Clear();
     m_impl->bakedGeneration = -1;
+    if (!m_impl->codeLinks.empty()) {
+        m_impl->codeLinks.clear();
+        LinksChanged();
+    }
 }
 
 bool NavWorld::SamplePosition(Vector3 source, NavMeshHit& hit, float maxDistance, int areaMask) {
@@ -256,11 +337,11 @@ bool NavWorld::CalculatePath(Vector3 source, Vector3 target, int areaMask, NavMe
     }
     if (!EnsureBaked()) return false;
     NavImpl& n = *m_impl;
-    const Vector3 extents{2, 4, 2};
     dtPolyRef startRef = 0, endRef = 0;
     Vector3 start, end;
-    if (!n.Nearest(source, extents, areaMask, startRef, start) ||
-        !n.Nearest(target, extents, areaMask, endRef, end))
+    bool startFar = false, endFar = false;
+    if (!n.Project(source, areaMask, startRef, start, startFar) ||
+        !n.Project(target, areaMask, endRef, end, endFar))
         return false;
     dtQueryFilter f = n.Filter(areaMask);
     dtPolyRef polys[kMaxPathPolys];
@@ -276,13 +357,16 @@ bool NavWorld::CalculatePath(Vector3 source, Vector3 target, int areaMask, NavMe
         std::copy(closest, closest + 3, e);
     }
     float straight[kMaxPathPolys * 3];
+    unsigned char flags[kMaxPathPolys];
     int corners = 0;
-    if (dtStatusFailed(n.query->findStraightPath(s, e, polys, count, straight, nullptr, nullptr, &corners,
-                                                 kMaxPathPolys)))
+    if (dtStatusFailed(
+            n.query->findStraightPath(s, e, polys, count, straight, flags, nullptr, &corners, kMaxPathPolys)))
         return false;
-    for (int i = 0; i < corners; ++i)
+    for (int i = 0; i < corners; ++i) {
         path.corners.push_back({straight[i * 3], straight[i * 3 + 1], straight[i * 3 + 2]});
-    path.status = partial ? NavMeshPathStatus::PathPartial : NavMeshPathStatus::PathComplete;
+        path.offMeshLinks.push_back((flags[i] & DT_STRAIGHTPATH_OFFMESH_CONNECTION) != 0);
+    }
+    path.status = partial || endFar ? NavMeshPathStatus::PathPartial : NavMeshPathStatus::PathComplete;
     return true;
 }
 
@@ -315,20 +399,44 @@ bool NavWorld::HeightAt(Vector3 point, float& height) {
 }
 
 void NavWorld::Add(NavMeshAgent& agent) {
+    if (agent.m_navSlot >= 0) return;
+    agent.m_navSlot = static_cast<int>(m_impl->agents.size());
     m_impl->agents.emplace_back(&agent);
 }
 
 void NavWorld::Remove(NavMeshAgent& agent) {
-    std::erase_if(m_impl->agents, [&](const eng::Ref<NavMeshAgent>& r) { return !r || r.Get() == &agent; });
+    // By the agent's own slot: leaving costs the same however many agents there are. The hole is
+    // squeezed out after the next ticks.
+    const int slot = agent.m_navSlot;
+    if (slot < 0 || static_cast<size_t>(slot) >= m_impl->agents.size() ||
+        m_impl->agents[static_cast<size_t>(slot)].Get() != &agent)
+        return;
+    m_impl->agents[static_cast<size_t>(slot)].Reset();
+    agent.m_navSlot = -1;
+    m_impl->agentHoles = true;
 }
 
 void NavWorld::OnAfterUpdate() {
-    if (m_impl->agents.empty()) return;
-    const float dt = static_cast<float>(m_impl->world.Time().deltaTime);
-    std::vector<eng::Ref<NavMeshAgent>> agents = m_impl->agents;  // ticks may add or remove agents
-    for (auto& ref : agents)
-        if (NavMeshAgent* a = ref.Get(); a && a->isActiveAndEnabled())
-            m_impl->world.Guard("navigation agent", [&] { a->Tick(dt); });
+    NavImpl& n = *m_impl;
+    if (n.agents.empty()) return;
+    const float dt = static_cast<float>(n.world.Time().deltaTime);
+    // By index up to the count at the start: ticks may add agents (they wait for the next frame)
+    // or remove them (their slots empty).
+    const size_t count = n.agents.size();
+    for (size_t i = 0; i < count; ++i)
+        if (NavMeshAgent* a = n.agents[i].Get(); a && a->isActiveAndEnabled())
+            n.world.Guard("navigation agent", [&] { a->Tick(dt); });
+    if (!n.agentHoles) return;
+    size_t w = 0;
+    for (size_t r = 0; r < n.agents.size(); ++r) {
+        NavMeshAgent* a = n.agents[r].Get();
+        if (!a) continue;
+        a->m_navSlot = static_cast<int>(w);
+        if (w != r) n.agents[w] = std::move(n.agents[r]);
+        ++w;
+    }
+    n.agents.erase(n.agents.begin() + static_cast<std::ptrdiff_t>(w), n.agents.end());
+    n.agentHoles = false;
 }
 
 float NavMeshPath::Length() const {

@@ -14,6 +14,7 @@ namespace nav {
 
 class NavMeshAgent;
 struct NavImpl;
+struct NavMeshLinkData;
 
 class NavWorld final : public eng::WorldSystem {
 public:
@@ -38,6 +39,14 @@ public:
     bool RandomPointNear(Vector3 center, float radius, Vector3& result, int areaMask);
     // The height of the mesh under a point (false off the mesh).
     bool HeightAt(Vector3 point, float& height);
+
+    // Off-mesh links added by code (the scene's NavMeshLink components join them); they last until
+    // the scene unloads. Adding or removing one rebakes the mesh at its next use.
+    int AddLink(const NavMeshLinkData& link);
+    bool RemoveLink(int id);
+    // Every link the next bake takes: enabled NavMeshLink components, then those added by code.
+    std::vector<NavMeshLinkData> Links() const;
+    void LinksChanged();
 
     void Add(NavMeshAgent& agent);
     void Remove(NavMeshAgent& agent);

@@ -1,7 +1,9 @@
 #include "platform/nav/Register.h"
 
+#include "platform/engine/GameObject.h"
 #include "platform/engine/Registry.h"
 #include "platform/nav/NavMeshAgent.h"
+#include "platform/nav/NavMeshLink.h"
 
 namespace nav {
 
@@ -18,6 +20,14 @@ void RegisterNavComponents(eng::ComponentRegistry& registry) {
         .Field("height", &NavMeshAgent::height)
         .Field("baseOffset", &NavMeshAgent::baseOffset)
         .Field("areaMask", &NavMeshAgent::areaMask);
+    registry.Component<NavMeshLink>("NavMeshLink")
+        .Field("startTransform", &NavMeshLink::startTransform)
+        .Field("endTransform", &NavMeshLink::endTransform)
+        .Field("startPoint", &NavMeshLink::startPoint)
+        .Field("endPoint", &NavMeshLink::endPoint)
+        .Field("bidirectional", &NavMeshLink::bidirectional)
+        .Field("width", &NavMeshLink::width)
+        .Field("area", &NavMeshLink::area);
 }
 
 }  // namespace nav

@@ -14,6 +14,7 @@
 #include "platform/engine/Transform.h"
 #include "platform/engine/World.h"
 #include "platform/nav/NavMesh.h"
+#include "platform/nav/NavMeshLink.h"
 #include "platform/nav/NavWorld.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -177,5 +178,39 @@ TEST(HarborTest, TheDeckIsReachedByTheRampAndTheLadderStandsAgainstIt) {
     phys::RaycastHit hit;
     ASSERT_TRUE(phys::Physics::Raycast(b + Vector3{0, 1, 0}, {0, 0, 1}, hit, 2.0f));
     EXPECT_NEAR(hit.point.z, 8.0f, 0.05f);
+    std::filesystem::remove_all(dataDir);
+}
+
+// Bots climb Harbor's ladder: the scene's navigation link joins its foot and the deck, so a path
+// from the foot to the deck goes up the ladder instead of round by the ramp.
+TEST(HarborTest, TheLadderIsANavigationLinkFromItsFootToTheDeck) {
+    auto dataDir = std::filesystem::temp_directory_path() / "kx-maps-harbor-ladder";
+    eng::WorldOptions options;
+    options.name = "harbor";
+    options.contentRoot = KX_SOURCE_DIR "/content";
+    options.registry = kxapp::MakeGameRegistry();
+    options.dataDir = dataDir;
+    options.echoToConsole = false;
+    eng::World world{options};
+    eng::WorldScope scope{world};
+    auto& log = world.CaptureLog();
+    world.SetSceneSource(std::make_shared<eng::ContentSceneSource>(world));
+    phys::PhysicsWorld::Of(world);
+    nav::NavWorld::Of(world);
+    ASSERT_TRUE(world.LoadSceneNow("Harbor"));
+    EXPECT_EQ(log.Count(core::LogLevel::Warning), 0u);
+    ASSERT_EQ(nav::NavWorld::Of(world).Links().size(), 1u);
+
+    const Vector3 foot = world.Find("Ladder/Points/Bottom")->transform().position();
+    const Vector3 top = world.Find("Ladder/Points/Top")->transform().position();
+    nav::NavMeshPath path;
+    ASSERT_TRUE(nav::NavMesh::CalculatePath(foot + Vector3{0, 0, -1.5f}, top + Vector3{0, 0, 1.5f},
+                                            nav::kAllAreas, path));
+    EXPECT_EQ(path.status, nav::NavMeshPathStatus::PathComplete);
+    bool climbs = false;
+    for (size_t i = 0; i + 1 < path.corners.size(); ++i)
+        if (path.offMeshLinks[i] && path.corners[i + 1].y > path.corners[i].y + 3) climbs = true;
+    EXPECT_TRUE(climbs);
+    EXPECT_LT(path.Length(), 10.0f);  // up the ladder, not round by the ramp
     std::filesystem::remove_all(dataDir);
 }
