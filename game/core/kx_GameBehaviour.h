@@ -40,6 +40,7 @@ protected:
 private:
     friend class kx_UpdateManager;
     uint64_t m_lastPass[4] = {0, 0, 0, 0};  // the dispatcher pass that last called each hook
+    int m_slot[4] = {-1, -1, -1, -1};       // index in each of the dispatcher's lists, -1 when out
     void Register();
     void Unregister();
 };

@@ -1,6 +1,5 @@
 #include "game/core/kx_UpdateManager.h"
 
-#include <algorithm>
 #include <exception>
 #include <string>
 
@@ -39,32 +38,47 @@ bool kx_UpdateManager::Add(kx_GameBehaviour& b) {
     const uint32_t mask = b.ClassMask();
     for (int i = 0; i < 4; ++i) {
         if (!(mask & kListBits[i])) continue;
-        m_lists[i].items.push_back(&b);
-        ++m_lists[i].count;
+        List& list = m_lists[i];
+        const int slot = b.m_slot[i];
+        if (slot >= 0 && static_cast<size_t>(slot) < list.items.size() &&
+            list.items[static_cast<size_t>(slot)] == &b)
+            continue;  // already in this list
+        b.m_slot[i] = static_cast<int>(list.items.size());
+        list.items.push_back(&b);
+        ++list.count;
     }
     return true;
 }
 
 void kx_UpdateManager::Remove(kx_GameBehaviour& b) {
-    for (auto& list : m_lists) {
-        auto it = std::find(list.items.begin(), list.items.end(), &b);
-        if (it == list.items.end()) continue;
+    for (int i = 0; i < 4; ++i) {
+        List& list = m_lists[i];
+        const int slot = b.m_slot[i];
+        // The slot must hold this behaviour: it may have been registered with another dispatcher.
+        if (slot < 0 || static_cast<size_t>(slot) >= list.items.size() ||
+            list.items[static_cast<size_t>(slot)] != &b)
+            continue;
+        const size_t at = static_cast<size_t>(slot);
         --list.count;
-        if (list.passDepth > 0) {
-            // Already driven by the running pass: remember it, in case it is added again meanwhile.
-            if (static_cast<size_t>(it - list.items.begin()) <= list.cursor)
-                b.m_lastPass[&list - m_lists] = list.serial;
-            *it = nullptr;
-            list.holes = true;
-        } else {
-            list.items.erase(it);
-        }
+        // Already driven by the running pass: remember it, in case it is added again meanwhile.
+        if (list.passDepth > 0 && at <= list.cursor) b.m_lastPass[i] = list.serial;
+        list.items[at] = nullptr;
+        b.m_slot[i] = -1;
+        ++list.holes;
+        if (list.passDepth == 0 && list.holes > list.items.size() / 2) Squeeze(i);
     }
 }
 
-void kx_UpdateManager::Squeeze(List& list) {
-    std::erase(list.items, nullptr);
-    list.holes = false;
+void kx_UpdateManager::Squeeze(int listId) {
+    List& list = m_lists[listId];
+    size_t w = 0;
+    for (kx_GameBehaviour* b : list.items) {
+        if (!b) continue;
+        b->m_slot[listId] = static_cast<int>(w);
+        list.items[w++] = b;
+    }
+    list.items.resize(w);
+    list.holes = 0;
 }
 
 template <typename F>
@@ -88,7 +102,7 @@ void kx_UpdateManager::Pass(int listId, F&& call) {
     }
     list.cursor = outerCursor;
     list.serial = outerSerial;
-    if (--list.passDepth == 0 && list.holes) Squeeze(list);
+    if (--list.passDepth == 0 && list.holes) Squeeze(listId);
 }
 
 void kx_UpdateManager::Awake() {
@@ -129,11 +143,16 @@ void kx_UpdateManager::LateUpdate() {
 }
 
 void kx_UpdateManager::OnDestroy() {
-    for (auto& list : m_lists) {
+    for (int i = 0; i < 4; ++i) {
+        List& list = m_lists[i];
         // Survivors (objects kept across a scene change) must register again with the next one.
-        for (kx_GameBehaviour* b : list.items)
-            if (b) b->isRegister = false;
+        for (kx_GameBehaviour* b : list.items) {
+            if (!b) continue;
+            b->isRegister = false;
+            b->m_slot[i] = -1;
+        }
         list.items.clear();
         list.count = 0;
+        list.holes = 0;
     }
 }

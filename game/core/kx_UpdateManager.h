@@ -41,19 +41,20 @@ public:
 
 private:
     struct List {
-        // Removed entries are nulled while a pass runs and squeezed out after it, so a removal never
-        // makes the pass skip the next behaviour or call one twice.
+        // Each behaviour knows its index here, so leaving is constant time: the entry is nulled, and
+        // the holes are squeezed out after a pass (so a removal never makes the pass skip the next
+        // behaviour or call one twice) or once they outnumber the live entries.
         std::vector<kx_GameBehaviour*> items;
         int count = 0;
         int passDepth = 0;
         size_t cursor = 0;    // index the running pass is at
         uint64_t serial = 0;  // id of the running pass
-        bool holes = false;
+        size_t holes = 0;
         uint64_t calls = 0;
     };
     bool Add(kx_GameBehaviour& b);
     void Remove(kx_GameBehaviour& b);
-    void Squeeze(List& list);
+    void Squeeze(int listId);
     template <typename F>
     void Pass(int listId, F&& call);
 

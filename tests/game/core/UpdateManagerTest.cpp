@@ -197,3 +197,62 @@ TEST(UtilityHelper, CursorStateOnDesktopAndPhone) {
         EXPECT_FALSE(kx_UtilityHelper::LoadLevel("NoSuchScene"));
     }
 }
+
+// Leaving the dispatcher goes by the behaviour's own slot; whatever the mix of removals (many at
+// once, out of order, during a pass, re-added), the rest keep their registration order and nobody
+// is driven twice or forgotten.
+TEST_F(Dispatcher, ManyRemovalsInAnyOrderKeepTheOrderOfTheRest) {
+    auto& manager = AddManager();
+    std::vector<std::string> trace;
+    std::vector<UpdateOnly*> all;
+    for (int i = 0; i < 300; ++i) {
+        auto& u = Add<UpdateOnly>(std::to_string(i));
+        u.trace = &trace;
+        u.label = u.gameObject().name();
+        all.push_back(&u);
+    }
+    world.Step(0.0625);
+    ASSERT_EQ(trace.size(), 300u);
+    // Newest first, every third one: enough holes for the list to be squeezed on the way.
+    for (int i = 299; i >= 0; i -= 3) all[static_cast<size_t>(i)]->SetEnabled(false);
+    // Some of them come back (they join at the end, in the order they return), and some others go
+    // for good.
+    std::vector<std::string> expected;
+    for (int i : {20, 5, 299}) all[static_cast<size_t>(i)]->SetEnabled(true);
+    for (int i = 0; i < 300; i += 50) world.DestroyImmediate(all[static_cast<size_t>(i + 1)]->gameObject());
+    for (int i = 0; i < 300; ++i) {
+        const bool disabled = (299 - i) % 3 == 0 && i != 20 && i != 5 && i != 299;
+        const bool destroyed = i % 50 == 1;
+        if (!disabled && !destroyed && i != 20 && i != 5 && i != 299) expected.push_back(std::to_string(i));
+    }
+    for (const char* back : {"20", "5", "299"}) expected.push_back(back);
+    trace.clear();
+    world.Step(0.0625);
+    EXPECT_EQ(trace, expected);
+    EXPECT_EQ(manager.regularCount(), static_cast<int>(expected.size()));
+    // A behaviour removed and added again during the pass runs once, at its new place.
+    trace.clear();
+    struct Bouncer : kx_GameBehaviour {
+        std::vector<Ref<kx_GameBehaviour>> targets;
+        void OnUpdate() override {
+            for (auto& t : targets) {
+                t->SetEnabled(false);
+                t->SetEnabled(true);
+            }
+        }
+    };
+    auto& bouncer = Add<Bouncer>("bouncer");
+    bouncer.targets = {Ref<kx_GameBehaviour>(all[0]), Ref<kx_GameBehaviour>(all[299])};
+    world.Step(0.0625);
+    size_t zero = 0, last = 0;
+    for (const std::string& s : trace) zero += s == "0", last += s == "299";
+    EXPECT_EQ(zero, 1u);
+    EXPECT_EQ(last, 1u);
+    EXPECT_EQ(trace.size(), expected.size());
+    // Teardown of everything leaves nothing registered.
+    for (size_t i = 0; i < all.size(); ++i)
+        if (i % 50 != 1) world.DestroyImmediate(all[i]->gameObject());
+    world.DestroyImmediate(bouncer.gameObject());
+    EXPECT_EQ(manager.regularCount(), 0);
+    world.Step(0.0625);
+}
