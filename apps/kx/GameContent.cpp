@@ -2,6 +2,7 @@
 
 #include "game/account/AccountComponents.h"
 #include "game/ai/AIComponents.h"
+#include "game/body/BodyComponents.h"
 #include "game/chat/ChatComponents.h"
 #include "game/core/CoreComponents.h"
 #include "game/hud/HudComponents.h"
@@ -40,6 +41,7 @@ std::shared_ptr<eng::ComponentRegistry> MakeGameRegistry() {
     RegisterWeaponComponents(*reg);
     RegisterChatComponents(*reg);
     RegisterLobbyComponents(*reg);
+    RegisterBodyComponents(*reg);
     RegisterAIComponents(*reg);
     return reg;
 }

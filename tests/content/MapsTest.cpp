@@ -170,7 +170,7 @@ TEST(HarborTest, TheDeckIsReachedByTheRampAndTheLadderStandsAgainstIt) {
     ASSERT_NE(upper, nullptr);
     Vector3 b = bottom->transform().position();
     Vector3 t = upper->transform().position();
-    EXPECT_NEAR(b.y, 0.1f, 0.05f);
+    EXPECT_NEAR(b.y, 1.0f, 0.05f);  // a climbing body's centre, 1 m above its feet
     EXPECT_GT(t.y, 3.6f);
     EXPECT_LT(b.z, 8.0f);  // in front of the deck's south face
     EXPECT_GT(t.z, 8.0f);  // on the deck

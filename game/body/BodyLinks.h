@@ -1,0 +1,48 @@
+#pragma once
+// Where the body meets the match layer: the game's events it follows and raises, the damage
+// manager it asks for fall damage, the pause menu's look settings, the local body, and the HUD
+// widgets it writes. Kept in one place so the body's classes read as the game describes them.
+#include <functional>
+#include <string>
+
+#include "platform/engine/Math.h"
+
+namespace eng {
+class GameObject;
+class Transform;
+}  // namespace eng
+
+struct LookSettings {
+    float sensitivity = 2;
+    float sensitivityAim = 2;
+    bool invertHorizontal = false;
+    bool invertVertical = false;
+};
+
+namespace BodyLinks {
+// Subscriptions tied to `owner` (removed by Unsubscribe(owner)).
+void OnLocalPlayerSpawn(const void* owner, std::function<void()> handler);
+void OnRoundEnd(const void* owner, std::function<void()> handler);
+void OnChangeWeapon(const void* owner, std::function<void(int)> handler);
+void Unsubscribe(const void* owner);
+void RaiseSmallImpact();
+
+// Fall damage for the local body through its damage manager.
+void FallDamage(eng::GameObject& body, float damage);
+// The look settings of the scene's pause menu; false when the scene has none.
+bool GetLookSettings(LookSettings& out);
+// The room's game mode is battle royale.
+bool IsBattleRoyale();
+// The room's game mode has a single team (every other body is an enemy).
+bool IsOneTeamMode();
+// The body's damage manager takes damage from this peer.
+void SetDamageEnabled(eng::GameObject& body, bool enabled);
+// The local pause menu is in spectator mode (enemy name tags are shown).
+bool IsSpectating();
+// The local player's current body, if it has one.
+eng::GameObject* LocalBody();
+// The HUD: posture icon and the ladder's jump button; the crosshair's crouch pose.
+void ShowPostureIcon(const std::string& icon);
+void ShowJumpLadder(bool shown);
+void CrosshairCrouch(bool crouched);
+}  // namespace BodyLinks
