@@ -291,20 +291,14 @@ void kx_PlayerSync::SetNetworkWeapon(int weaponType) {
 // ------------------------------------------------------------------------------------- remote calls
 
 void kx_PlayerSync::RegisterRpcs(net::RpcTable& rpcs) {
-    rpcs.Add("FireSync", &kx_PlayerSync::FireSync);
-    rpcs.Add("FireGrenadeRpc", &kx_PlayerSync::FireGrenadeRpc);
-    rpcs.Add("SyncOffAmmoGrenade", &kx_PlayerSync::SyncOffAmmoGrenade);
-    rpcs.Add("RPCSetWBlocked", &kx_PlayerSync::RPCSetWBlocked);
-    rpcs.Add("SyncCustomizer", &kx_PlayerSync::SyncCustomizer);
-    rpcs.Add("Parachuting", &kx_PlayerSync::Parachuting);
-}
-
-bool kx_PlayerSync::FromOwner(const net::NetworkMessageInfo& info, const char* call) {
-    if (info.isLocal || info.senderIsOwner) return true;
-    if (DroppedCalls++ < kLoggedDrops)
-        eng::Debug::LogWarning(std::string("Body call \"") + call + "\" from actor " +
-                               std::to_string(info.sender) + ", who does not own the body, was dropped");
-    return false;
+    // Only the body's owner speaks for it; the adapter drops and counts anyone else's calls.
+    constexpr net::RpcRule owner = net::RpcRule::OwnerOnly;
+    rpcs.Add("FireSync", &kx_PlayerSync::FireSync, owner);
+    rpcs.Add("FireGrenadeRpc", &kx_PlayerSync::FireGrenadeRpc, owner);
+    rpcs.Add("SyncOffAmmoGrenade", &kx_PlayerSync::SyncOffAmmoGrenade, owner);
+    rpcs.Add("RPCSetWBlocked", &kx_PlayerSync::RPCSetWBlocked, owner);
+    rpcs.Add("SyncCustomizer", &kx_PlayerSync::SyncCustomizer, owner);
+    rpcs.Add("Parachuting", &kx_PlayerSync::Parachuting, owner);
 }
 
 void kx_PlayerSync::IsFire(GunType type, Vector3 point) {
@@ -344,7 +338,7 @@ void kx_PlayerSync::OnPlayerEnteredRoom(const net::Player&) {
 }
 
 void kx_PlayerSync::FireSync(int type, Vector3 point, const net::NetworkMessageInfo& info) {
-    if (!FromOwner(info, "FireSync") || !Finite(point)) return;
+    if (!Finite(point)) return;
     kx_NetworkGun* gun = CurrenGun.Get();
     if (!gun || !gun->gameObject().activeInHierarchy()) return;
     kx_PlayerAnimations* anim = m_PlayerAnimation.Get();
@@ -371,14 +365,12 @@ void kx_PlayerSync::FireSync(int type, Vector3 point, const net::NetworkMessageI
 
 void kx_PlayerSync::FireGrenadeRpc(float spread, Vector3 position, eng::Quaternion rotation, Vector3 angular,
                                    const net::NetworkMessageInfo& info) {
-    if (!FromOwner(info, "FireGrenadeRpc")) return;
     if (!std::isfinite(spread) || !Finite(position) || !ValidRotation(rotation) || !Finite(angular)) return;
     if (kx_NetworkGun* gun = CurrenGun.Get())
         gun->GrenadeFire(spread, position, rotation.normalized(), angular);
 }
 
 void kx_PlayerSync::SyncOffAmmoGrenade(bool shown, const net::NetworkMessageInfo& info) {
-    if (!FromOwner(info, "SyncOffAmmoGrenade")) return;
     kx_NetworkGun* gun = CurrenGun.Get();
     if (!gun || !gun->gameObject().activeInHierarchy()) {
         eng::Debug::LogWarning("Grenade is not active on TPS Player");
@@ -394,7 +386,6 @@ void kx_PlayerSync::SyncOffAmmoGrenade(bool shown, const net::NetworkMessageInfo
 }
 
 void kx_PlayerSync::RPCSetWBlocked(bool blocked, const net::NetworkMessageInfo& info) {
-    if (!FromOwner(info, "RPCSetWBlocked")) return;
     isWeaponBlocked = blocked;
     if (blocked)
         for (const eng::Ref<kx_NetworkGun>& ref : NetworkGuns)
@@ -406,11 +397,9 @@ void kx_PlayerSync::RPCSetWBlocked(bool blocked, const net::NetworkMessageInfo& 
 }
 
 void kx_PlayerSync::SyncCustomizer(int weaponId, std::string line, const net::NetworkMessageInfo& info) {
-    if (!FromOwner(info, "SyncCustomizer")) return;
     OnSyncCustomizer.Raise(weaponId, line);
 }
 
 void kx_PlayerSync::Parachuting(bool shown, const net::NetworkMessageInfo& info) {
-    if (!FromOwner(info, "Parachuting")) return;
     if (eng::GameObject* chute = ParachuteObj.Get()) chute->SetActive(shown);
 }

@@ -75,9 +75,9 @@ public:
     eng::Vector3 velocity;
     int cacheWeaponType = 1;
 
-    // Records and calls refused (not from the owner, wrong types, non-finite numbers).
+    // Stream records refused (not from the owner, wrong types, out of range, non-finite numbers).
+    // Calls from anyone but the owner are refused by the network adapter (its rule counter).
     int DroppedRecords = 0;
-    int DroppedCalls = 0;
 
     // Customisation lines ("SyncCustomizer") for the weapons layer: weapon id and line.
     eng::Event<int, const std::string&> OnSyncCustomizer;
@@ -123,7 +123,6 @@ private:
     void SetTeamMatePairs(phys::CharacterController* local);
     void ClearTeamMatePairs();
     void ShowGun(int id, bool makeCurrent);
-    bool FromOwner(const net::NetworkMessageInfo& info, const char* call);
     std::vector<phys::Collider*> HitBoxes() const;
     net::NetworkView* View() const { return m_view.Get(); }
 
