@@ -2,21 +2,19 @@
 
 #include "game/body/kx_FirstPersonController.h"
 #include "game/core/GameTypes.h"
+#include "game/core/LocalPlayerSettings.h"
+#include "game/core/kx_GameData.h"
 #include "game/match/PropertiesKeys.h"
-#include "platform/engine/Event.h"
+#include "game/match/kx_EventHandler.h"
+#include "game/match/kx_GameManager.h"
+#include "game/match/kx_PlayerDamageManager.h"
+#include "game/match/kx_RoomMenu.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Settings.h"
 #include "platform/engine/World.h"
-#include "platform/engine/WorldLocal.h"
 #include "platform/net/engine/Network.h"
-#include "platform/net/engine/NetworkView.h"
 
 namespace {
-struct Events {
-    eng::Event<> localPlayerSpawn, roundEnd, smallImpact;
-    eng::Event<int> changeWeapon;
-};
-const eng::WorldLocal<Events> s_events;
-
 bool ModeIs(std::initializer_list<GameMode> modes) {
     const net::CurrentRoom* room = net::Network::Room();
     if (!room) return false;
@@ -31,32 +29,41 @@ bool ModeIs(std::initializer_list<GameMode> modes) {
 namespace BodyLinks {
 
 void OnLocalPlayerSpawn(const void* owner, std::function<void()> handler) {
-    s_events->localPlayerSpawn.Subscribe(std::move(handler), owner);
+    kx_EventHandler::OnLocalPlayerSpawn().Subscribe(std::move(handler), owner);
 }
 
 void OnRoundEnd(const void* owner, std::function<void()> handler) {
-    s_events->roundEnd.Subscribe(std::move(handler), owner);
+    kx_EventHandler::OnRoundEnd().Subscribe(std::move(handler), owner);
 }
 
 void OnChangeWeapon(const void* owner, std::function<void(int)> handler) {
-    s_events->changeWeapon.Subscribe(std::move(handler), owner);
+    kx_EventHandler::OnChangeWeapon().Subscribe(std::move(handler), owner);
 }
 
 void Unsubscribe(const void* owner) {
-    Events& e = *s_events;
-    e.localPlayerSpawn.UnsubscribeOwner(owner);
-    e.roundEnd.UnsubscribeOwner(owner);
-    e.changeWeapon.UnsubscribeOwner(owner);
+    kx_EventHandler::OnLocalPlayerSpawn().UnsubscribeOwner(owner);
+    kx_EventHandler::OnRoundEnd().UnsubscribeOwner(owner);
+    kx_EventHandler::OnChangeWeapon().UnsubscribeOwner(owner);
 }
 
 void RaiseSmallImpact() {
-    s_events->smallImpact.Raise();
+    kx_EventHandler::OnSmallImpactEvent();
 }
 
-void FallDamage(eng::GameObject&, float) {}
+void FallDamage(eng::GameObject& body, float damage) {
+    if (auto* manager = body.GetComponent<kx_PlayerDamageManager>()) manager->GetFallDamage(damage);
+}
 
-bool GetLookSettings(LookSettings&) {
-    return false;
+bool GetLookSettings(LookSettings& out) {
+    // The pause menu and the lobby's options write these keys as the player changes them.
+    const kx_GameData* data = kx_GameData::Instance();
+    const DefaultSettingsData defaults = data ? data->DefaultSettings : DefaultSettingsData{};
+    out.sensitivity = eng::Prefs::GetFloat(LocalPlayerSettings::SensitivityKey, defaults.DefaultSensitivity);
+    out.sensitivityAim =
+        eng::Prefs::GetFloat(LocalPlayerSettings::SensitivityAimKey, defaults.DefaultSensitivityAim);
+    out.invertVertical = eng::Prefs::GetInt(LocalPlayerSettings::InvertVerticalKey, 0) == 1;
+    out.invertHorizontal = eng::Prefs::GetInt(LocalPlayerSettings::InvertHorizontalKey, 0) == 1;
+    return true;
 }
 
 bool IsBattleRoyale() {
@@ -67,20 +74,22 @@ bool IsOneTeamMode() {
     return ModeIs({GameMode::FFA, GameMode::GR, GameMode::BR});
 }
 
-void SetDamageEnabled(eng::GameObject&, bool) {}
+void SetDamageEnabled(eng::GameObject& body, bool enabled) {
+    if (auto* manager = body.GetComponent<kx_PlayerDamageManager>()) manager->DamageEnabled = enabled;
+}
 
 bool IsSpectating() {
-    return false;
+    const kx_RoomMenu* menu = kx_RoomMenu::Instance();
+    return menu && menu->SpectatorMode;
 }
 
 eng::GameObject* LocalBody() {
+    if (kx_GameManager* manager = kx_GameManager::Instance())
+        if (eng::GameObject* body = manager->OurPlayer.Get()) return body;
+    // A body the game manager did not spawn (a training map, a test): the one this peer drives.
     for (kx_FirstPersonController* c : eng::World::Current().FindObjectsOfType<kx_FirstPersonController>())
         if (c->IsLocal()) return &c->transform().root().gameObject();
     return nullptr;
 }
-
-void ShowPostureIcon(const std::string&) {}
-void ShowJumpLadder(bool) {}
-void CrosshairCrouch(bool) {}
 
 }  // namespace BodyLinks

@@ -1,7 +1,8 @@
 #pragma once
 // Where the body meets the match layer: the game's events it follows and raises, the damage
-// manager it asks for fall damage, the pause menu's look settings, the local body, and the HUD
-// widgets it writes. Kept in one place so the body's classes read as the game describes them.
+// manager it asks for fall damage and switches for friendly fire, the player's look settings,
+// the room's mode and the local body. Kept in one place so the body's classes read as the game
+// describes them.
 #include <functional>
 #include <string>
 
@@ -41,8 +42,4 @@ void SetDamageEnabled(eng::GameObject& body, bool enabled);
 bool IsSpectating();
 // The local player's current body, if it has one.
 eng::GameObject* LocalBody();
-// The HUD: posture icon and the ladder's jump button; the crosshair's crouch pose.
-void ShowPostureIcon(const std::string& icon);
-void ShowJumpLadder(bool shown);
-void CrosshairCrouch(bool crouched);
 }  // namespace BodyLinks

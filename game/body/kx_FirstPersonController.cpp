@@ -164,8 +164,7 @@ void kx_FirstPersonController::OnUpdate() {
 
 void kx_FirstPersonController::PostureChanged() {
     State = Crounching ? PlayerState::Crouching : PlayerState::Idle;
-    BodyLinks::ShowPostureIcon(Crounching ? CrouchIcon.id : StandIcon.id);
-    BodyLinks::CrosshairCrouch(Crounching);
+    OnCrouchChanged.Raise(Crounching);
 }
 
 void kx_FirstPersonController::ApplyPosture(float dt) {
@@ -333,8 +332,7 @@ void kx_FirstPersonController::OnJump() {
 void kx_FirstPersonController::OnCrouchClicked() {
     State = State == PlayerState::Crouching ? PlayerState::Idle : PlayerState::Crouching;
     Crounching = !Crounching;
-    BodyLinks::ShowPostureIcon(Crounching ? CrouchIcon.id : StandIcon.id);
-    BodyLinks::CrosshairCrouch(Crounching);
+    OnCrouchChanged.Raise(Crounching);
 }
 
 void kx_FirstPersonController::PlayFootStepAudio(bool) {
@@ -408,7 +406,7 @@ void kx_FirstPersonController::OnTriggerEnter(phys::Collider& other) {
 void kx_FirstPersonController::ToggleClimbing() {
     isClimbing = !isClimbing;
     State = isClimbing ? PlayerState::Climbing : PlayerState::Idle;
-    BodyLinks::ShowJumpLadder(isClimbing);
+    OnClimbingChanged.Raise(isClimbing);
 }
 
 void kx_FirstPersonController::LadderStep(float dt, bool jump) {

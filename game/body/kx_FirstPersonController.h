@@ -9,6 +9,7 @@
 #include "game/body/MouseLook.h"
 #include "game/body/PlayerState.h"
 #include "game/core/kx_GameBehaviour.h"
+#include "platform/engine/Event.h"
 #include "platform/engine/Math.h"
 #include "platform/engine/Ref.h"
 #include "platform/engine/Registry.h"
@@ -109,6 +110,12 @@ public:
     // Counters for reports: ladder climbs finished at the top, time spent airborne.
     int LadderClimbs = 0;
     double AirborneTime = 0;
+
+    // The HUD's posture icon and the crosshair follow the posture; the HUD's ladder jump button
+    // follows the climb.
+    eng::Event<bool> OnCrouchChanged;    // crouched
+    eng::Event<bool> OnClimbingChanged;  // climbing
+    const eng::AssetId& PostureIcon() const { return Crounching ? CrouchIcon : StandIcon; }
 
     bool isGrounded() const;
     // This peer moves this body (its own body, or a body without a network identity).

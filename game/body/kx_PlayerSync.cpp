@@ -116,10 +116,15 @@ void kx_PlayerSync::SlowLoop() {
 
 void kx_PlayerSync::OnSerializeView(net::StreamWriter& stream) {
     eng::Transform& body = transform().root();
+    // The pose helpers: position, rotation and when they were taken (service time), so that the
+    // copies place the pose at the owner's moment rather than at the moment it was relayed.
     if (SynchronizePosition) stream.Write(body.localPosition());
     if (SynchronizeRotation) stream.Write(body.localRotation());
+    stream.Write(net::Network::ServerTime());
     const eng::Transform* head = HeatTarget.Get();
     const kx_FirstPersonController* controller = Controller.Get();
+    // The weapons layer may equip the body after it woke.
+    if (!GManager) GManager = eng::Ref<eng::Component>(FindWeapons(body.gameObject()));
     const auto* weapons = dynamic_cast<const kx_BodyWeapons*>(GManager.Get());
     stream.Write(head ? head->position() : body.position());
     stream.Write(head ? head->rotation() : body.rotation());
@@ -148,6 +153,7 @@ void kx_PlayerSync::OnSerializeView(net::StreamReader& stream, const net::Networ
         auto r = stream.ReadQuaternion();
         if (r) rotation = *r;
     }
+    auto taken = stream.ReadDouble();
     auto headPos = stream.ReadVector3();
     auto headRot = stream.ReadQuaternion();
     auto state = stream.ReadInt();
@@ -156,7 +162,10 @@ void kx_PlayerSync::OnSerializeView(net::StreamReader& stream, const net::Networ
     auto fpState = stream.ReadInt();
     auto vel = stream.ReadVector3();
     const bool complete = !stream.Failed();
-    if (!complete || !Finite(position) || !ValidRotation(rotation) || !Finite(*headPos) ||
+    // A pose from the future, or older than the interpolation keeps, is not believed either.
+    const double now = net::Network::ServerTime();
+    const bool timely = complete && std::isfinite(*taken) && *taken <= now + 1.0 && *taken >= now - 10.0;
+    if (!complete || !timely || !Finite(position) || !ValidRotation(rotation) || !Finite(*headPos) ||
         !ValidRotation(*headRot) || !ValidState(*state) || *gun < -1 || *gun >= kMaxWeaponId ||
         !ValidFPState(*fpState) || !Finite(*vel)) {
         if (DroppedRecords++ < kLoggedDrops)
@@ -165,7 +174,7 @@ void kx_PlayerSync::OnSerializeView(net::StreamReader& stream, const net::Networ
                 "' was not applied: a value is missing, of the wrong type or out of range");
         return;
     }
-    m_interpolator.Add(info.serverTime, position, rotation.normalized());
+    m_interpolator.Add(std::min(*taken, info.serverTime), position, rotation.normalized());
     HeadPos = *headPos;
     HeadRot = headRot->normalized();
     m_state = *state;
@@ -199,7 +208,7 @@ void kx_PlayerSync::OnUpdate() {
         anim->FPState = FPState;
     }
     TeamTreatment();
-    if (!isWeaponBlocked && GManager) ShowGun(CurNetGun, true);
+    if (!isWeaponBlocked) ShowGun(CurNetGun, true);
 }
 
 void kx_PlayerSync::TeamTreatment() {

@@ -49,7 +49,7 @@ public:
     std::vector<eng::Ref<kx_NetworkGun>> NetworkGuns;
     bool SynchronizePosition = true;  // the position model
     bool SynchronizeRotation = true;  // the rotation model
-    double InterpolationDelay = 0.15;
+    double InterpolationDelay = 0.1;  // seconds behind the owner
     eng::Ref<eng::GameObject> ParachuteObj;
     eng::Ref<eng::Transform> NetGunsRoot;
     // First-person parts (camera, the weapons in hand) that only the owner's copy keeps active.

@@ -38,6 +38,9 @@ public:
     std::optional<float> ReadFloat() {
         return Next([](const Value& v) { return v.AsFloat(); });
     }
+    std::optional<double> ReadDouble() {
+        return Next([](const Value& v) { return v.AsDouble(); });
+    }
     std::optional<core::Vector3> ReadVector3() {
         return Next([](const Value& v) { return v.AsVector3(); });
     }

@@ -5,6 +5,7 @@
 #include "apps/kx/GameContent.h"
 #include "game/body/kx_FirstPersonController.h"
 #include "game/core/kx_UpdateManager.h"
+#include "game/match/PropertiesKeys.h"
 #include "platform/engine/SceneLoader.h"
 #include "platform/engine/Templates.h"
 #include "platform/engine/Time.h"
@@ -12,6 +13,8 @@
 #include "platform/engine/presentation/PresentationSystems.h"
 #include "platform/engine/ui/EventSystem.h"
 #include "platform/nav/NavWorld.h"
+#include "platform/net/engine/Network.h"
+#include "platform/net/engine/NetworkSystem.h"
 #include "platform/physics/PhysicsWorld.h"
 
 namespace kxtest {
@@ -38,6 +41,16 @@ BodyWorld::BodyWorld(const std::string& scene, bool mobile) {
     auto script = std::make_unique<eng::ScriptedInputDriver>();
     m_script = script.get();
     eng::Input::Of(*m_world).SetDriver(std::move(script));
+    // Offline, as a player alone on a map: the match objects run in a room of this peer's own.
+    net::NetworkSystem::InstallOffline(*m_world);
+    net::Network::SetOfflineMode(true);
+    for (int i = 0; i < 10 && !net::Network::IsConnected(); ++i) m_world->Step(kDt);
+    net::RoomOptions room;
+    room.customProperties.Set(PropertiesKeys::GameModeKey, net::Value("TDM"));
+    room.customProperties.Set(PropertiesKeys::TimeRoom, net::Value(int32_t{900}));
+    net::Network::CreateRoom("training", room);
+    for (int i = 0; i < 10 && !net::Network::InRoom(); ++i) m_world->Step(kDt);
+    EXPECT_TRUE(net::Network::InRoom());
     EXPECT_TRUE(m_world->LoadSceneNow(scene));
     if (!m_world->FindObjectOfType<kx_UpdateManager>())
         m_world->CreateGameObject("UpdateManager").AddComponent<kx_UpdateManager>();
@@ -52,8 +65,13 @@ BodyWorld::~BodyWorld() {
 
 eng::GameObject& BodyWorld::Spawn(eng::Vector3 position, float yaw, const std::string& templateName) {
     eng::WorldScope scope(*m_world);
-    m_body = eng::Instantiate(templateName, position, eng::Quaternion::Euler(0, yaw, 0));
-    EXPECT_NE(m_body, nullptr) << "template " << templateName;
+    m_body = net::Network::Instantiate(templateName, position, eng::Quaternion::Euler(0, yaw, 0));
+    if (!m_body) {
+        std::string lines;
+        for (const std::string& line : m_world->CaptureLog().Texts(core::LogLevel::Warning))
+            lines += line + "\n";
+        ADD_FAILURE() << "template " << templateName << " did not load:\n" << lines;
+    }
     return *m_body;
 }
 

@@ -4,9 +4,11 @@
 
 #include <cmath>
 
+#include "game/body/MouseLook.h"
 #include "game/body/kx_FirstPersonController.h"
 #include "platform/engine/Transform.h"
 #include "platform/engine/input/KeyCode.h"
+#include "platform/engine/presentation/PresentationLog.h"
 #include "platform/physics/CharacterController.h"
 #include "tests/game/body/BodyWorld.h"
 
@@ -199,14 +201,31 @@ TEST(MovementTest, AHalfTurnFlickOfTheMouseLeavesTheCameraFiniteAndClamped) {
     w.Spawn({-25, 1.05f, -10}, 90);
     w.Seconds(0.5);
     kx_FirstPersonController& c = w.Controller();
-    // 900 pixels at 0.1 units per pixel and sensitivity 2: a pitch of exactly 180 degrees in one frame.
-    w.Script().At(w.Frame() + 1).Do([](eng::InputDevice& d) { d.MouseMoveBy({0, -900}); });
+    // At 0.1 mouse units per pixel: a pitch of 180 degrees in one frame.
+    const float pixels = 180.0f / (c.m_MouseLook.YSensitivity * 0.1f);
+    w.Script().At(w.Frame() + 1).Do([pixels](eng::InputDevice& d) { d.MouseMoveBy({0, -pixels}); });
     w.Seconds(0.25);
     const eng::Quaternion q = c.HeatRoot->localRotation();
     EXPECT_TRUE(std::isfinite(q.x) && std::isfinite(q.w));
     const float pitch = c.HeatRoot->localEulerAngles().x;
     const float signed_ = pitch > 180 ? pitch - 360 : pitch;
     EXPECT_LE(std::fabs(signed_), 90.01f);
+}
+
+TEST(MouseLookTest, AHalfTurnAboutXIsClampedToTheLimitOnItsSide) {
+    MouseLook look;  // limits -90 and 90
+    struct Case {
+        eng::Quaternion q;
+        float pitch;
+    };
+    for (Case k :
+         {Case{{1, 0, 0, 0}, 90}, Case{{-1, 0, 0, 0}, -90}, Case{eng::Quaternion::Euler(30, 0, 0), 30},
+          Case{eng::Quaternion::Euler(-120, 0, 0), -90}}) {
+        const eng::Quaternion r = look.ClampRotationAroundXAxis(k.q);
+        ASSERT_TRUE(std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.z) && std::isfinite(r.w));
+        const float pitch = 2 * std::atan2(r.x, r.w) * 57.29578f;
+        EXPECT_NEAR(pitch, k.pitch, 0.01f);
+    }
 }
 
 TEST(MovementTest, FramesWithoutTimeChangeNothing) {
@@ -224,4 +243,36 @@ TEST(MovementTest, FramesWithoutTimeChangeNothing) {
     EXPECT_NEAR(Horizontal(before, w.Body().transform().position()), 0.0f, 1e-4f);
     w.Seconds(0.5);
     EXPECT_GT(Horizontal(before, w.Body().transform().position()), 0.5f) << "and walking goes on after";
+}
+
+TEST(MovementTest, StepSoundsPlayFromAnyNumberOfClipsAndNeverTheSameTwiceInARow) {
+    struct Case {
+        int clips;
+        int expectedPlays;  // of 6 steps
+    };
+    for (Case k : {Case{0, 0}, Case{1, 6}, Case{3, 6}}) {
+        BodyWorld w;
+        w.Spawn({-25, 1.05f, -10}, 90);
+        w.Seconds(0.5);
+        kx_FirstPersonController& c = w.Controller();
+        c.FootStepLibrary.m_FootstepSounds.clear();
+        for (int i = 0; i < k.clips; ++i)
+            c.FootStepLibrary.m_FootstepSounds.emplace_back("step" + std::to_string(i));
+        auto& log = eng::PresentationLog::Of(w.World());
+        log.Clear();
+        std::string last;
+        int plays = 0, repeats = 0;
+        for (int i = 0; i < 6; ++i) {
+            eng::WorldScope scope(w.World());
+            c.PlayFootStepAudio(i % 2 == 0);
+            if (log.Entries().size() > static_cast<size_t>(plays)) {
+                const std::string& text = log.Entries().back().text;
+                if (k.clips > 1 && text == last) ++repeats;
+                last = text;
+                plays = static_cast<int>(log.Entries().size());
+            }
+        }
+        EXPECT_EQ(plays, k.expectedPlays) << k.clips << " clips";
+        EXPECT_EQ(repeats, 0) << k.clips << " clips";
+    }
 }
