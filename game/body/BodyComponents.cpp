@@ -109,6 +109,7 @@ void RegisterBodyComponents(eng::ComponentRegistry& reg) {
         .Field("SynchronizePosition", &kx_PlayerSync::SynchronizePosition)
         .Field("SynchronizeRotation", &kx_PlayerSync::SynchronizeRotation)
         .Field("InterpolationDelay", &kx_PlayerSync::InterpolationDelay)
+        .Field("MaxExtrapolation", &kx_PlayerSync::MaxExtrapolation)
         .Field("ParachuteObj", &kx_PlayerSync::ParachuteObj)
         .Field("NetGunsRoot", &kx_PlayerSync::NetGunsRoot)
         .Field("LocalOnly", &kx_PlayerSync::LocalOnly);

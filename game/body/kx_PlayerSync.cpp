@@ -80,7 +80,7 @@ void kx_PlayerSync::Awake() {
         for (const eng::Ref<eng::GameObject>& part : LocalOnly)
             if (eng::GameObject* o = part.Get()) o->SetActive(false);
     }
-    m_interpolator = net::TransformInterpolator(InterpolationDelay);
+    m_interpolator = net::TransformInterpolator(InterpolationDelay, MaxExtrapolation);
     Controller =
         eng::Ref<kx_FirstPersonController>(root.GetComponentInChildren<kx_FirstPersonController>(true));
     m_PlayerAnimation = eng::Ref<kx_PlayerAnimations>(root.GetComponentInChildren<kx_PlayerAnimations>(true));

@@ -50,6 +50,9 @@ public:
     bool SynchronizePosition = true;  // the position model
     bool SynchronizeRotation = true;  // the rotation model
     double InterpolationDelay = 0.1;  // seconds behind the owner
+    // Seconds a copy keeps going along its last velocity when records stop coming (two lost in a row
+    // at 10 per second leave a gap of 0.3 s).
+    double MaxExtrapolation = 0.5;
     eng::Ref<eng::GameObject> ParachuteObj;
     eng::Ref<eng::Transform> NetGunsRoot;
     // First-person parts (camera, the weapons in hand) that only the owner's copy keeps active.
