@@ -81,6 +81,7 @@ int RunPlay(const PlayOptions& o) {
                                   .dt = o.frame,
                                   .seed = o.seed,
                                   .link = match.link,
+        .pauseDeliveryOnJoin = true,  // the map's game manager lets the messages flow
                                   .registry = wo.registry,
                                   .contentRoot = eng::ResolveContentRoot(wo),
                                   .namePrefix = "guest",

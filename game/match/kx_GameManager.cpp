@@ -1,5 +1,7 @@
 #include "game/match/kx_GameManager.h"
 
+#include <cmath>
+
 #include "game/core/kx_GameData.h"
 #include "game/core/kx_UtilityHelper.h"
 #include "game/hud/kx_UIReferences.h"
@@ -292,18 +294,18 @@ eng::Task kx_GameManager::RespawnTask() {
     const double start = eng::Time::time();
     bool faded = false;
     while (eng::Time::time() - start < 3 * t) {
-        const double d = std::min(1.0, (eng::Time::time() - start) / total);
+        co_await eng::NextFrame();
+        const double elapsed = eng::Time::time() - start;
+        const double d = std::min(1.0, elapsed / total);
         if (auto* ui = kx_UIReferences::Instance())
-            ui->SetRespawnCount(static_cast<int>(total * (1.0 - d)), MatchTexts::Localized(38));
-        if (!faded && eng::Time::time() - start >= 2 * t) {
+            ui->SetRespawnCount(static_cast<int>(std::floor(total * (1.0 - d))), MatchTexts::Localized(38));
+        if (!faded && elapsed >= 2 * t) {
             faded = true;
             kx_RoomMenu* menu = kx_RoomMenu::Instance();
             if (!(menu && menu->isFinish))
                 if (auto* ui = kx_UIReferences::Instance()) ui->FinalFade(true, false, 0);
         }
-        co_await eng::NextFrame();
     }
-    if (auto* ui = kx_UIReferences::Instance()) ui->SetRespawnCount(0, MatchTexts::Localized(38));
     SpawnPlayer(PlayerProperties::GetPlayerTeam(net::Network::LocalPlayer()), nullptr);
     if (auto* ui = kx_UIReferences::Instance()) ui->OnKillCam(false, "", 0);
 }

@@ -7,6 +7,7 @@
 #include "game/hud/kx_UIReferences.h"
 #include "game/match/PlayerProperties.h"
 #include "game/match/kx_GameFinish.h"
+#include "game/match/kx_GameManager.h"
 #include "game/match/kx_PlayerSelector.h"
 #include "game/match/kx_RoomMenu.h"
 #include "platform/core/Log.h"
@@ -22,8 +23,12 @@ const std::map<std::string, Action, std::less<>>& Actions() {
     static const std::map<std::string, Action, std::less<>> table = {
         {"JoinTeam",
          [](int id) {
-             if (kx_RoomMenu* menu = kx_RoomMenu::Instance()) menu->JoinTeam(id);
-             if (auto* ui = kx_UIReferences::Instance()) ui->JoinTeam(id);
+             kx_RoomMenu* menu = kx_RoomMenu::Instance();
+             if (menu) menu->JoinTeam(id);
+             if (auto* ui = kx_UIReferences::Instance()) {
+                 ui->JoinTeam(id);
+                 if (kx_GameManager::Class().Joined) ui->ChangeTeamTimes++;
+             }
          }},
         {"AutoTeam",
          [](int) {
@@ -38,8 +43,11 @@ const std::map<std::string, Action, std::less<>>& Actions() {
          [](int show) {
              if (auto* ui = kx_UIReferences::Instance()) ui->ShowMenu(show != 0);
          }},
+        // The next spawn reopens the character choice; the team buttons come back.
         {"ChangeTeam",
          [](int) {
+             kx_RoomMenu* menu = kx_RoomMenu::Instance();
+             if (!menu || !menu->CanOfferChangeTeam()) return;
              if (kx_PlayerSelector* selector = kx_PlayerSelector::Instance()) selector->isChangeOfTeam = true;
              if (auto* ui = kx_UIReferences::Instance()) {
                  ui->ShowMenu(false);

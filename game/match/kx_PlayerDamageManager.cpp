@@ -355,7 +355,17 @@ void kx_PlayerDamageManager::OnProtectCount() {
 }
 
 void kx_PlayerDamageManager::OnUpdate() {
-    if (!isLocalBody() || dead) return;
+    if (!isLocalBody()) {
+        // A team-mate's body can be hurt from here only when the room allows friendly fire.
+        const net::Player* owner = PlayerOf(OwnerActor());
+        const net::Player* me = net::Network::LocalPlayer();
+        const bool mate = owner && me && !isOneTeamMode() &&
+                          PlayerProperties::GetPlayerTeam(owner) == PlayerProperties::GetPlayerTeam(me);
+        const net::CurrentRoom* room = net::Network::Room();
+        DamageEnabled = !mate || (room && room->properties.GetBool(PropertiesKeys::RoomFrienlyFire, false));
+        return;
+    }
+    if (dead) return;
     const float dt = static_cast<float>(eng::Time::deltaTime());
     if (HealthRegeneration && health < maxHealth) {
         if (TimeToRegenerate > 0) {

@@ -18,6 +18,7 @@
 #include "platform/engine/SceneInstance.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/Transform.h"
+#include "platform/engine/input/Input.h"
 #include "platform/net/engine/Network.h"
 #include "platform/net/engine/NetworkView.h"
 
@@ -50,7 +51,18 @@ void kx_RoomMenu::Start() {
 }
 
 void kx_RoomMenu::OnUpdate() {
-    kx_GameManager* gm = kx_GameManager::Instance();
+    kx_UIReferences* ui = kx_UIReferences::Instance();
+    if (ui && eng::Input::GetKeyDown(PauseMenuKey) && isPlaying && !isFinish && !SpectatorMode) {
+        const bool open = ui->m_MenuState == MenuState::Hidde;
+        ui->ShowMenu(open);
+        if (ui->ChangeTeamButton) ui->ChangeTeamButton->SetActive(open && CanOfferChangeTeam());
+        kx_UtilityHelper::LockCursor(!open);
+        ui->ShowCrosshair(!open);
+    }
+    if (ui && ui->m_MenuState != MenuState::Options && !isFinish && Mode != GameMode::BR &&
+        (eng::Input::GetKeyDown(ScoreboardKey) || eng::Input::GetKeyUp(ScoreboardKey))) {
+        ui->ShowScoreboard(!(ui->ScoreboardPanel && ui->ScoreboardPanel->activeSelf()));
+    }
     if (!isPlaying && !SpectatorMode && RotateCamera) {
         eng::Transform& t = transform();
         t.SetRotation(
@@ -59,7 +71,13 @@ void kx_RoomMenu::OnUpdate() {
     }
     if (AutoTeamSelection && !AlredyAuto) AutoTeam();
     if (Mode == GameMode::FFA) SortFFA();
-    (void)gm;
+}
+
+bool kx_RoomMenu::CanOfferChangeTeam() {
+    kx_GameData* data = kx_GameData::Instance();
+    kx_UIReferences* ui = kx_UIReferences::Instance();
+    return data && ui && data->CanChangeTeam && !isOneTeamMode() && !AutoTeamSelection &&
+           ui->ChangeTeamTimes <= data->MaxChangeTeamTimes;
 }
 
 void kx_RoomMenu::JoinTeam(int id) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/match/kx_NetworkHelper.h"
+#include "platform/engine/input/KeyCode.h"
 #include "platform/net/engine/NetworkCallbacks.h"
 
 class kx_RoomMenu : public kx_NetworkHelper, public net::NetworkCallbacks {
@@ -19,6 +20,9 @@ public:
     bool AutoTeamSelection = false;
     bool CanSpawn = false;
     bool AlredyAuto = false;
+    eng::KeyCode ScoreboardKey = eng::KeyCode::N;
+    eng::KeyCode PauseMenuKey = eng::KeyCode::Escape;
+    eng::KeyCode ChangeClassKey = eng::KeyCode::M;
     bool RotateCamera = true;
     float CameraRotationSpeed = 5;
     float DelayLeave = 1.5f;
@@ -33,6 +37,9 @@ public:
     void OnLeftRoom() override;
 
     void JoinTeam(int id);
+    // The change-team button is offered: the settings allow it, the mode has teams, teams are
+    // chosen by hand, and the player has changed at most MaxChangeTeamTimes times.
+    bool CanOfferChangeTeam();
     void AutoTeam();
     void Suicide();
     void LeftOfRoom();

@@ -14,6 +14,7 @@
 #include "game/match/kx_RoundTime.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/SceneLoader.h"
+#include "platform/engine/input/Input.h"
 #include "platform/engine/ui/Selectable.h"
 #include "platform/net/engine/Network.h"
 #include "platform/net/engine/NetworkView.h"
@@ -39,8 +40,11 @@ eng::Button* FindButton(eng::World& world, const std::string& path) {
 
 MatchPeers::MatchPeers(MatchOptions options)
     : m_options(std::move(options)),
-      m_host(PeerHostOptions{.seed = m_options.seed,
+      m_host(PeerHostOptions{.appVersion = m_options.appVersion,
+                             .seed = m_options.seed,
                              .link = m_options.link,
+                             // Until the map is there: its game manager lets the messages flow.
+                             .pauseDeliveryOnJoin = true,
                              .registry = kxapp::MakeGameRegistry(),
                              .setUp =
                                  [](eng::World& world) {
@@ -50,7 +54,11 @@ MatchPeers::MatchPeers(MatchOptions options)
                                  },
                              .makeTransport = m_options.makeTransport,
                              .afterStep = m_options.afterStep}) {
-    for (const char* asset : {"GameData", "Localization", "LevelManager"})
+    // Team changes are allowed in these tests.
+    std::string gameData = ReadShipped("assets/GameData.json");
+    gameData.insert(gameData.find('{') + 1, "\n  \"CanChangeTeam\": true,");
+    m_host.WriteContent("assets/GameData.json", gameData);
+    for (const char* asset : {"Localization", "LevelManager"})
         m_host.WriteContent(std::string("assets/") + asset + ".json",
                             ReadShipped(std::string("assets/") + asset + ".json"));
     // Every shipped template: the settings record names some of them (bot models, pick-ups), and an
@@ -73,6 +81,8 @@ MatchPeers::MatchPeers(MatchOptions options)
         {"name": "Floor", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [60, 1, 60]}]},
         {"name": "SpawnPoints", "children": [
             {"name": "D1", "position": [-20, 0, 0], "components": [{"type": "kx_SpawnPoint", "m_Team": "Delta"}]},
+            {"name": "D2", "position": [-20, 0, 5], "components": [{"type": "kx_SpawnPoint", "m_Team": "Delta"}]},
+            {"name": "D3", "position": [-20, 0, 10], "components": [{"type": "kx_SpawnPoint", "m_Team": "Delta"}]},
             {"name": "R1", "position": [20, 0, 0], "components": [{"type": "kx_SpawnPoint", "m_Team": "Recon"}]},
             {"name": "C1", "position": [0, 0, 20], "components": [{"type": "kx_SpawnPoint"}]}]},
         {"template": "MatchObjects"}]})");
@@ -100,18 +110,56 @@ bool MatchPeers::Enter(int i) {
         return net::Network::CreateRoom(request.name, request.options);
     });
     if (!asked || !m_host.RunUntil([&] { return m_host.Client(i).InRoom(); })) return false;
-    return m_host.In(i, [&] { return m_host.World(i).LoadSceneNow("Arena"); });
+    if (!m_host.In(i, [&] { return m_host.World(i).LoadSceneNow("Arena"); })) return false;
+    m_host.Step(2);  // the scene's objects start
+    return true;
 }
 
-bool MatchPeers::Spawn(int i, int teamButton) {
+bool MatchPeers::PressKey(int i, eng::KeyCode key) {
+    eng::World& world = m_host.World(i);
+    m_host.In(i, [&] { eng::Input::Of(world).Device().KeyDown(key); });
+    m_host.Step();
+    m_host.In(i, [&] { eng::Input::Of(world).Device().KeyUp(key); });
+    m_host.Step();
+    return true;
+}
+
+bool MatchPeers::ClickMenu(int i, const std::string& button) {
+    eng::World& world = m_host.World(i);
+    PressKey(i, eng::KeyCode::Escape);
+    eng::Button* b = m_host.In(i, [&] { return FindButton(world, "Match/MatchHUD/Menu/" + button); });
+    const bool clicked = b && m_host.In(i, [&] { return b->Click(); });
+    m_host.Step();
+    return clicked;
+}
+
+bool MatchPeers::ChooseTeam(int i, int teamButton) {
     const char* path = teamButton == 1   ? "Match/MatchHUD/TeamButtons/Delta"
                        : teamButton == 2 ? "Match/MatchHUD/TeamButtons/Recon"
                                          : "Match/MatchHUD/TeamButtons/Free";
     eng::World& world = m_host.World(i);
+    auto active = [&](const char* at) {
+        return m_host.In(i, [&] {
+            eng::GameObject* o = world.Find(at);
+            return o && o->activeInHierarchy();
+        });
+    };
+    if (!active("Match/MatchHUD/TeamButtons")) {
+        // In play already: the pause key opens the menu, whose button offers the team change.
+        if (!ClickMenu(i, "ChangeTeam")) return false;
+    }
     eng::Button* team = m_host.In(i, [&] { return FindButton(world, path); });
     if (!team) return false;
     m_host.In(i, [&] { team->Click(); });
     m_host.Step();
+    return true;
+}
+
+bool MatchPeers::Spawn(int i, int teamButton) {
+    return ChooseTeam(i, teamButton) && PickCharacter(i);
+}
+
+bool MatchPeers::PickCharacter(int i) {
     const bool picked = m_host.In(i, [&] {
         kx_PlayerSelector* selector = kx_PlayerSelector::Instance();
         if (!selector) return false;

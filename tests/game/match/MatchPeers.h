@@ -8,6 +8,7 @@
 #include "game/core/GameTypes.h"
 #include "game/match/PeerHost.h"
 #include "game/match/RoomCreation.h"
+#include "platform/engine/input/KeyCode.h"
 
 class kx_GameManager;
 class kx_RoundTime;
@@ -26,6 +27,7 @@ struct MatchOptions {
     bool autoTeam = false;
     int spawnProtection = 0;  // seconds, on the test body
     uint64_t seed = 1;
+    std::string appVersion = "test-1";
     net::LinkSettings link{0.02, 0.0, 0.0};
     // Another wire (UDP to a real `kx rooms`) in place of the hub.
     std::function<std::unique_ptr<net::ClientTransport>()> makeTransport;
@@ -43,6 +45,13 @@ public:
     // Clicks the HUD's team button (1 Delta, 2 Recon, 0 free for all), picks the first character
     // and waits until the body is there on every peer in the room.
     bool Spawn(int i, int teamButton);
+    // The two halves: the team button (through the pause menu's change-team button when the
+    // player is in play already), then the first character of the choice.
+    bool ChooseTeam(int i, int teamButton);
+    bool PickCharacter(int i);
+    // A key press of one frame, and a button of the pause menu (opened with Escape).
+    bool PressKey(int i, eng::KeyCode key);
+    bool ClickMenu(int i, const std::string& button);
     // Peer `viewer`'s copy of peer `owner`'s body; nullptr when it has none.
     kx_PlayerDamageManager* Body(int viewer, int owner);
     // A scripted hit on `victim`'s body, asked for on `shooter`'s peer.
