@@ -35,7 +35,8 @@ TEST(Health, AJoinerTakesTheOwnersHealthAndNoReplayedHitKillsThere) {
     m.RunSeconds(1);
     kx_PlayerDamageManager* seen = m.Body(c, b);
     ASSERT_NE(seen, nullptr) << "B is alive on C";
-    EXPECT_NEAR(seen->health, m.Body(b, b)->health, 3.5) << "the owner's health, give or take a second of regeneration";
+    EXPECT_NEAR(seen->health, m.Body(b, b)->health, 3.5)
+        << "the owner's health, give or take a second of regeneration";
     EXPECT_LT(seen->health, 100);
     EXPECT_TRUE(m.Host().In(c, [] { return MatchRecord::Current().kills.empty(); }));
     EXPECT_EQ(m.Kills(c, a), 0);

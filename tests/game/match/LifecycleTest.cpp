@@ -56,14 +56,16 @@ TEST(Lifecycle, ALateJoinerTakesTheStateAndTheClockAndTheRoomClosesForTheLastHal
         if (masterLeaves) {
             m.Host().In(a, [] { net::Network::LeaveRoom(); });
             closer = b;
-            ASSERT_TRUE(m.RunUntil([&] { return m.Host().In(b, [] { return net::Network::IsMasterClient(); }); }));
+            ASSERT_TRUE(
+                m.RunUntil([&] { return m.Host().In(b, [] { return net::Network::IsMasterClient(); }); }));
         }
         m.RunSeconds(8);  // 32 s left: still open
         EXPECT_TRUE(m.Host().In(closer, [] { return net::Network::Room()->isOpen; }));
         m.RunSeconds(3);  // 29 s left
         EXPECT_TRUE(m.Clock(closer)->roomClose);
         m.Step(4);
-        EXPECT_FALSE(m.Host().In(closer, [] { return net::Network::Room()->isOpen || net::Network::Room()->isVisible; }));
+        EXPECT_FALSE(m.Host().In(
+            closer, [] { return net::Network::Room()->isOpen || net::Network::Room()->isVisible; }));
         ASSERT_TRUE(m.Host().Connect(c));
         m.Host().In(c, [] { net::Network::JoinRoom(MatchPeers::kRoom); });
         m.RunSeconds(1);
@@ -130,7 +132,8 @@ TEST(Lifecycle, InRoundsStyleTheNextRoundStartsCleanAndOnce) {
         EXPECT_EQ(m.Body(i, a), nullptr);
         EXPECT_EQ(m.Body(i, b), nullptr);
         EXPECT_GT(m.Clock(i)->m_Reference, firstStart);
-        EXPECT_TRUE(m.Host().In(i, [] { return net::Network::Room()->isOpen && net::Network::Room()->isVisible; }));
+        EXPECT_TRUE(
+            m.Host().In(i, [] { return net::Network::Room()->isOpen && net::Network::Room()->isVisible; }));
     }
     EXPECT_EQ(m.Clock(a)->m_Reference, m.Clock(b)->m_Reference);
     // The new round runs its full time and ends once more, once.

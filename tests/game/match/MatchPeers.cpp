@@ -3,8 +3,13 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "apps/kx/GameContent.h"
+#include "game/account/LoginUserInfo.h"
+#include "game/account/autopilot/AccountAutopilot.h"
+#include "game/account/kx_DataBase.h"
+#include "game/account/kx_LoginProDataBase.h"
 #include "game/hud/kx_UIReferences.h"
 #include "game/match/PlayerProperties.h"
 #include "game/match/kx_GameManager.h"
@@ -50,10 +55,14 @@ MatchPeers::MatchPeers(MatchOptions options)
                                  [](eng::World& world) {
                                      phys::PhysicsWorld::Of(world);
                                      world.SetSceneSource(std::make_shared<eng::ContentSceneSource>(
-                                         world, std::vector<std::string>{"Arena", "MainMenu"}));
+                                         world, std::vector<std::string>{"Login", "MainMenu", "Arena"}));
                                  },
                              .makeTransport = m_options.makeTransport,
                              .afterStep = m_options.afterStep}) {
+    // The shipped content (sign-in scene, assets), with the test's own pieces written over it.
+    std::filesystem::copy(
+        std::filesystem::path(KX_SOURCE_DIR) / "content", m_host.ContentRoot(),
+        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
     // Team changes are allowed in these tests.
     std::string gameData = ReadShipped("assets/GameData.json");
     gameData.insert(gameData.find('{') + 1, "\n  \"CanChangeTeam\": true,");
@@ -90,6 +99,33 @@ MatchPeers::MatchPeers(MatchOptions options)
 
 int MatchPeers::AddPeer() {
     return m_host.AddPeer();
+}
+
+bool MatchPeers::SignIn(int i, const std::string& baseUrl, const std::string& secretKey,
+                        const std::string& login) {
+    eng::World& world = m_host.World(i);
+    m_host.In(i, [&] { kx_LoginProDataBase::SetDeployment({baseUrl, secretKey}); });
+    AccountAutopilotOptions pilot;
+    pilot.loginName = login;
+    pilot.nickName = "Nick" + login;
+    pilot.password = "Secret-" + login + "-42";
+    pilot.email = login + "@players.example";
+    eng::Input::Of(world).SetDriver(std::make_unique<AccountAutopilot>(world, pilot));
+    if (!m_host.In(i, [&] { return world.LoadSceneNow("Login"); })) return false;
+    const bool through = m_host.RunUntil(
+        [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the backend has its own threads
+            return world.ActiveSceneName() == "MainMenu";
+        },
+        64 * 60);
+    eng::Input::Of(world).SetDriver(nullptr);
+    if (!through) return false;
+    return m_host.In(i, [&] {
+        kx_DataBase* db = kx_DataBase::Instance();
+        if (!db || !db->LocalUser) return false;
+        m_host.Client(i).SetNickname(db->LocalUser->NickName);
+        return true;
+    });
 }
 
 bool MatchPeers::Enter(int i) {

@@ -40,6 +40,9 @@ public:
 
     PeerHost& Host() { return m_host; }
     int AddPeer();
+    // Peer i signs in through the shipped sign-in scene (the account autopilot registers `login`
+    // on the backend), and then plays under the account's nickname.
+    bool SignIn(int i, const std::string& baseUrl, const std::string& secretKey, const std::string& login);
     // Connects, creates (peer 0's call) or joins the room, and loads the arena.
     bool Enter(int i);
     // Clicks the HUD's team button (1 Delta, 2 Recon, 0 free for all), picks the first character

@@ -41,8 +41,8 @@ TEST(Spawn, ADeathFadesAfterAThirdOfTheTimeLeftAndRespawnsAtFiveSeconds) {
         if (fadedAt < 0 && ui->BlackScreen->gameObject().activeSelf()) fadedAt = m.Host().Now() - start;
         if (m.Body(b, b)) bodyAt = m.Host().Now() - start;
     }
-    EXPECT_EQ(counts, (std::vector<std::string>{"RESPAWN IN: 4", "RESPAWN IN: 3", "RESPAWN IN: 2", "RESPAWN IN: 1",
-                                                "RESPAWN IN: 0"}));
+    EXPECT_EQ(counts, (std::vector<std::string>{"RESPAWN IN: 4", "RESPAWN IN: 3", "RESPAWN IN: 2",
+                                                "RESPAWN IN: 1", "RESPAWN IN: 0"}));
     EXPECT_NEAR(fadedAt, 10.0 / 3, 0.05);
     EXPECT_NEAR(bodyAt, 5, 0.05);
     EXPECT_NE(m.Body(b, b), first);
@@ -81,13 +81,14 @@ TEST(Spawn, AutomaticTeamsFillTheSmallerTeamAndTiesGoToDelta) {
     for (int i = 0; i < 6; ++i) {
         int p = m.AddPeer();
         ASSERT_TRUE(m.Enter(p));
-        ASSERT_TRUE(m.RunUntil([&] { return m.Body(p, p) == nullptr && m.GM(p)->LocalPlayerTeam != Team::None; },
-                               64 * 4));
+        ASSERT_TRUE(m.RunUntil(
+            [&] { return m.Body(p, p) == nullptr && m.GM(p)->LocalPlayerTeam != Team::None; }, 64 * 4));
         m.RunSeconds(0.5);  // the team reaches the others
         teams.push_back(m.GM(p)->LocalPlayerTeam);
     }
     // 0-0, 1-0, 1-1, 2-1, 2-2 (a tie: Delta), 3-2 (Recon).
-    EXPECT_EQ(teams, (std::vector<Team>{Team::Delta, Team::Recon, Team::Delta, Team::Recon, Team::Delta, Team::Recon}));
+    EXPECT_EQ(teams, (std::vector<Team>{Team::Delta, Team::Recon, Team::Delta, Team::Recon, Team::Delta,
+                                        Team::Recon}));
 }
 
 TEST(Spawn, SpawnPointsAreTakenInTurnAndAnEmptyListSpawnsNothing) {
@@ -97,7 +98,8 @@ TEST(Spawn, SpawnPointsAreTakenInTurnAndAnEmptyListSpawnsNothing) {
     kx_GameManager* gm = m.GM(a);
     std::vector<std::string> picks;
     m.Host().In(a, [&] {
-        for (int i = 0; i < 4; ++i) picks.push_back(gm->GetAnTeamSpawnPoint(Team::Delta, true)->gameObject().name());
+        for (int i = 0; i < 4; ++i)
+            picks.push_back(gm->GetAnTeamSpawnPoint(Team::Delta, true)->gameObject().name());
     });
     EXPECT_EQ(picks, (std::vector<std::string>{"D2", "D3", "D1", "D2"}));
 
@@ -109,7 +111,8 @@ TEST(Spawn, SpawnPointsAreTakenInTurnAndAnEmptyListSpawnsNothing) {
     EXPECT_FALSE(m.PickCharacter(a));
     EXPECT_EQ(m.Body(a, a), nullptr);
     const auto errors = m.Host().LogLines(a, core::LogLevel::Error);
-    EXPECT_NE(std::find(errors.begin(), errors.end(), "No spawn point to spawn at: the list is empty"), errors.end());
+    EXPECT_NE(std::find(errors.begin(), errors.end(), "No spawn point to spawn at: the list is empty"),
+              errors.end());
 }
 
 TEST(Spawn, TheRegistryForgetsBodiesThatAreGoneAndPlayersWhoLeft) {

@@ -1,0 +1,42 @@
+// The TDM kill over UDP against a real `kx rooms` process: four hits of 25 kill on both peers and
+// the shooter's peer is credited.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "game/match/PropertiesKeys.h"
+#include "platform/net/udp/UdpClientTransport.h"
+#include "tests/game/match/MatchPeers.h"
+#include "tests/support/RoomsProcess.h"
+
+namespace {
+
+TEST(UdpKill, FourHitsOfTwentyFiveKillAndCreditTheShooter) {
+    kxtest::RoomsProcess server(KX_BINARY, "udp-match");
+    ASSERT_NE(server.Port(), 0) << "banner: " << server.Banner();
+    const uint16_t port = server.Port();
+    kxtest::MatchPeers m(kxtest::MatchOptions{
+        .appVersion = "udp-match",
+        .makeTransport = [port] { return std::make_unique<net::UdpClientTransport>("127.0.0.1", port); },
+        .afterStep = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }});
+    int a = m.AddPeer(), b = m.AddPeer();
+    ASSERT_TRUE(m.Enter(a));
+    ASSERT_TRUE(m.Enter(b));
+    ASSERT_TRUE(m.Spawn(a, 1));
+    ASSERT_TRUE(m.Spawn(b, 2));
+    m.RunSeconds(0.5);
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(m.Hit(a, b, 25)) << i;
+        m.RunSeconds(0.1);
+    }
+    ASSERT_TRUE(m.RunUntil([&] { return m.Kills(b, a) == 1 && m.Deaths(a, b) == 1; }, 64 * 10));
+    for (int viewer : {a, b}) {
+        EXPECT_EQ(m.Kills(viewer, a), 1) << viewer;
+        EXPECT_EQ(m.Score(viewer, a), 50) << viewer;
+        EXPECT_EQ(m.Deaths(viewer, b), 1) << viewer;
+        EXPECT_EQ(m.RoomInt(viewer, PropertiesKeys::Team1Score), 1) << viewer;
+    }
+}
+
+}  // namespace
