@@ -77,28 +77,29 @@ int RunPlay(const PlayOptions& o) {
     match.seed = o.seed;
     match.frame = o.frame;
     match.link = net::LinkSettings{o.latencyMs / 1000.0, o.jitterMs / 1000.0, o.lossPct / 100.0};
-    PeerHost host(PeerHostOptions{.appVersion = "kx-play",
-                                  .dt = o.frame,
-                                  .seed = o.seed,
-                                  .link = match.link,
-        .pauseDeliveryOnJoin = true,  // the map's game manager lets the messages flow
-                                  .registry = wo.registry,
-                                  .contentRoot = eng::ResolveContentRoot(wo),
-                                  .namePrefix = "guest",
-                                  .configure =
-                                      [&wo](int index, eng::WorldOptions& peer) {
-                                          peer.fixedDeltaTime = wo.fixedDeltaTime;  // the game's physics step
-                                          if (index > 0) return;
-                                          peer.name = wo.name;
-                                          peer.dataDir = wo.dataDir;
-                                          peer.consoleLevel = wo.consoleLevel;
-                                          peer.echoToConsole = true;
-                                      },
-                                  .setUp =
-                                      [](eng::World& w) {
-                                          phys::PhysicsWorld::Of(w);
-                                          w.SetSceneSource(std::make_shared<eng::ContentSceneSource>(w));
-                                      }});
+    PeerHost host(
+        PeerHostOptions{.appVersion = "kx-play",
+                        .dt = o.frame,
+                        .seed = o.seed,
+                        .link = match.link,
+                        .pauseDeliveryOnJoin = true,  // the map's game manager lets the messages flow
+                        .registry = wo.registry,
+                        .contentRoot = eng::ResolveContentRoot(wo),
+                        .namePrefix = "guest",
+                        .configure =
+                            [&wo](int index, eng::WorldOptions& peer) {
+                                peer.fixedDeltaTime = wo.fixedDeltaTime;  // the game's physics step
+                                if (index > 0) return;
+                                peer.name = wo.name;
+                                peer.dataDir = wo.dataDir;
+                                peer.consoleLevel = wo.consoleLevel;
+                                peer.echoToConsole = true;
+                            },
+                        .setUp =
+                            [](eng::World& w) {
+                                phys::PhysicsWorld::Of(w);
+                                w.SetSceneSource(std::make_shared<eng::ContentSceneSource>(w));
+                            }});
     host.AddPeer();
     eng::World& world = host.World(0);
     eng::WorldScope scope(world);
