@@ -86,7 +86,10 @@ bool PlayMatch(PeerHost& host, const MatchRoadOptions& o, std::ostream& out, std
     for (int i = 1; i < o.players; ++i) host.Client(i).SetNickname("Guest" + std::to_string(i));
 
     for (int i = 0; i < o.players; ++i) {
-        if (!host.Connect(i)) {
+        // The user's lobby may be connecting already.
+        const bool connecting = host.Client(i).State() == net::ClientState::Connecting;
+        if (!(connecting ? host.RunUntil([&] { return host.Client(i).IsConnected(); }, 64 * 30)
+                         : host.Client(i).IsConnected() || host.Connect(i))) {
             err << "kx play: peer " << i << " could not connect to the room service\n";
             return false;
         }
@@ -97,6 +100,7 @@ bool PlayMatch(PeerHost& host, const MatchRoadOptions& o, std::ostream& out, std
             form.maxPlayers = static_cast<int>(std::min(16, std::max(2, o.players)));
             form.roundTime = o.roundTime;
             form.killGoal = o.killGoal;
+            form.maxPing = 1000;  // a match over a bad link (--latency) is still played
             form.mode = o.mode;
             form.map.RealSceneName = o.map;
             RoomRequest request = RoomCreation::FromForm(form);
@@ -106,7 +110,10 @@ bool PlayMatch(PeerHost& host, const MatchRoadOptions& o, std::ostream& out, std
             err << "kx play: peer " << i << " did not get into the room\n";
             return false;
         }
-        if (!host.In(i, [&] { return host.World(i).LoadSceneNow(o.map); })) {
+        // A lobby in the scene loads the room's map itself; otherwise it is loaded here.
+        host.RunUntil([&] { return host.World(i).ActiveSceneName() == o.map; }, 8);
+        if (host.World(i).ActiveSceneName() != o.map &&
+            !host.In(i, [&] { return host.World(i).LoadSceneNow(o.map); })) {
             err << "kx play: the map " << o.map << " did not load\n";
             return false;
         }
