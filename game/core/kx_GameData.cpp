@@ -16,11 +16,14 @@ namespace {
 
 // Class-level state of the record, one per world.
 struct GameDataState {
+    // Kept for the life of the world once loaded: callers hold pointers into it, so unloading the
+    // asset does not free it.
     std::shared_ptr<kx_GameData> m_Data;
     bool isDataCached = false;
-    bool isCaching = false;
+    // Alive while an asynchronous load runs: the task's frame owns it, so a task that is stopped
+    // (its owner destroyed or deactivated) ends the caching as surely as one that finishes.
+    std::weak_ptr<void> caching;
     std::function<std::optional<std::string>()> clanNameSource;
-    bool unloadHooked = false;
 };
 const eng::WorldLocal<GameDataState> s_state;
 
@@ -48,23 +51,11 @@ std::shared_ptr<kx_GameData> Loaded(std::shared_ptr<kx_GameData> data) {
     return data;
 }
 
-void HookUnload(GameDataState& state) {
-    if (state.unloadHooked) return;
-    state.unloadHooked = true;
-    eng::Assets::Unloaded().Subscribe([](const std::string& name) {
-        if (name != kAssetName) return;
-        GameDataState& s = s_state.Get();
-        s.isDataCached = false;
-        s.m_Data.reset();
-    });
-}
-
 }  // namespace
 
 kx_GameData* kx_GameData::Instance() {
     GameDataState& state = s_state.Get();
-    if (!state.m_Data && !state.isCaching) {
-        HookUnload(state);
+    if (!state.m_Data && state.caching.expired()) {
         state.m_Data = Loaded(eng::Assets::Load<kx_GameData>(kAssetName));
     }
     return state.m_Data.get();
@@ -76,13 +67,13 @@ eng::Task kx_GameData::AsyncLoadData() {
         state.isDataCached = true;
         co_return;
     }
-    HookUnload(state);
-    state.isCaching = true;
+    auto caching = std::make_shared<bool>(true);
+    state.caching = caching;
     auto pending = eng::Assets::LoadAsync<kx_GameData>(kAssetName);
     while (!pending.done()) co_await eng::NextFrame();
     GameDataState& after = s_state.Get();
     after.m_Data = Loaded(pending.asset());
-    after.isCaching = false;
+    after.caching.reset();
     after.isDataCached = true;
 }
 
@@ -90,7 +81,7 @@ bool kx_GameData::isDataCached() {
     return s_state->isDataCached;
 }
 bool kx_GameData::isCaching() {
-    return s_state->isCaching;
+    return !s_state->caching.expired();
 }
 
 const kx_GunInfo* kx_GameData::GetWeapon(int ID) const {

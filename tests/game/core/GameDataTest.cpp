@@ -141,7 +141,7 @@ TEST_F(TempData, CoinsStartFromTheInitialAmount) {
     EXPECT_EQ(Prefs::GetInt("ann.ann.quelt.coins", -1), 850);
 }
 
-TEST_F(TempData, AsyncLoadCompletesOnALaterFrameAndUnloadClearsTheCache) {
+TEST_F(TempData, AsyncLoadCompletesOnALaterFrameAndTheRecordOutlivesAnUnload) {
     auto& loader = world->CreateGameObject("loader").AddComponent<Loader>();
     loader.StartTask(kx_GameData::AsyncLoadData());
     EXPECT_TRUE(kx_GameData::isCaching());
@@ -149,9 +149,32 @@ TEST_F(TempData, AsyncLoadCompletesOnALaterFrameAndUnloadClearsTheCache) {
     for (int i = 0; i < 3 && !kx_GameData::isDataCached(); ++i) world->Step(1.0 / 64);
     EXPECT_TRUE(kx_GameData::isDataCached());
     EXPECT_FALSE(kx_GameData::isCaching());
-    ASSERT_NE(kx_GameData::Instance(), nullptr);
+    kx_GameData* data = kx_GameData::Instance();
+    ASSERT_NE(data, nullptr);
+    data->MaxChangeTeamTimes = 99;  // changed at run time, as the game does
+    // Callers hold the pointer: unloading the asset keeps the record and what was changed in it.
     Assets::Unload("GameData");
-    EXPECT_FALSE(kx_GameData::isDataCached());
+    EXPECT_EQ(kx_GameData::Instance(), data);
+    EXPECT_EQ(data->MaxChangeTeamTimes, 99);
+    EXPECT_TRUE(kx_GameData::isDataCached());
+}
+
+// However the loading task ends, the record is no longer caching: Instance() then loads at once.
+TEST_F(TempData, AStoppedAsyncLoadEndsTheCaching) {
+    for (const bool destroy : {true, false}) {
+        auto& object = world->CreateGameObject("loader");
+        auto& loader = object.AddComponent<Loader>();
+        loader.StartTask(kx_GameData::AsyncLoadData());
+        ASSERT_TRUE(kx_GameData::isCaching());
+        if (destroy)
+            world->DestroyImmediate(object);
+        else
+            object.SetActive(false);
+        world->Step(1.0 / 64);
+        EXPECT_FALSE(kx_GameData::isCaching()) << (destroy ? "destroyed" : "deactivated");
+        EXPECT_FALSE(kx_GameData::isDataCached());  // stopped before it finished
+    }
+    EXPECT_NE(kx_GameData::Instance(), nullptr);
 }
 
 TEST_F(TempData, StaffConfigurationInTheDataDirectoryIsReadOnLoad) {
