@@ -150,7 +150,7 @@ bool ReadEnum(const ReadContext& context, const ValueType& type, const Json& v, 
         const auto& name = v.get_ref<const std::string&>();
         const int64_t* found = e ? e->Find(name) : nullptr;
         if (!found) {
-            return Fail(error, "unknown value '" + name + "'" +
+            return Fail(error, "unknown value " + Quoted(name) +
                                    (e ? " of enum " + e->name : " (the enum has no names)"));
         }
         value = *found;
@@ -337,14 +337,49 @@ std::string JsonTypeName(const Json& value) {
     }
 }
 
+namespace {
+
+// Control characters as escapes; with quotes, also backslashes and single quotes.
+std::string Escaped(std::string_view text, bool quotes) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (byte < 0x20 || byte == 0x7f) {
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xf];
+        } else if (quotes && (c == '\\' || c == '\'')) {
+            out += '\\';
+            out += c;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string Quoted(std::string_view text) {
+    return "'" + Escaped(text, true) + "'";
+}
+
 std::string ContentError(const std::string& file, const std::string& objectPath, const std::string& component,
                          const std::string& field, const std::string& message) {
     std::string line = file;
     std::string sep = ": ";
-    if (!objectPath.empty()) line += sep + "object '" + objectPath + "'", sep = ", ";
-    if (!component.empty()) line += sep + "component '" + component + "'", sep = ", ";
-    if (!field.empty()) line += sep + "field '" + field + "'", sep = ", ";
-    return line + ": " + message;
+    if (!objectPath.empty()) line += sep + "object " + Quoted(objectPath), sep = ", ";
+    if (!component.empty()) line += sep + "component " + Quoted(component), sep = ", ";
+    if (!field.empty()) line += sep + "field " + Quoted(field), sep = ", ";
+    return line + ": " + Escaped(message, false);
 }
 
 bool ReadValue(const ReadContext& context, const ValueType& type, const Json& v, void* target,
@@ -466,7 +501,7 @@ bool ReadValue(const ReadContext& context, const ValueType& type, const Json& v,
             std::string s = v.is_null() ? std::string() : v.get<std::string>();
             if (type.kind == ValueKind::TemplateRef) {
                 if (!s.empty() && context.templateExists && !context.templateExists(s))
-                    return Fail(error, "unknown template '" + s + "'");
+                    return Fail(error, "unknown template " + Quoted(s));
                 if (target) static_cast<TemplateRef*>(target)->name = std::move(s);
             } else if (target) {
                 static_cast<AssetId*>(target)->id = std::move(s);

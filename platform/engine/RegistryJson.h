@@ -54,7 +54,12 @@ bool LoadJsonFile(const std::string& path, const std::string& file, Json& out, s
 
 // "a string", "a number"... for error lines.
 std::string JsonTypeName(const Json& value);
-// "file.json: object 'A/B', component 'Gun', field 'ammo': message" with the empty parts left out.
+// A name or value from a content file as an error line shows it: in single quotes, with
+// backslashes, quotes and control characters escaped, so the line stays one line whatever the
+// file holds.
+std::string Quoted(std::string_view text);
+// "file.json: object 'A/B', component 'Gun', field 'ammo': message" with the empty parts left out;
+// the names are Quoted, and control characters in the message are escaped too.
 std::string ContentError(const std::string& file, const std::string& objectPath, const std::string& component,
                          const std::string& field, const std::string& message);
 

@@ -33,11 +33,11 @@ public:
         const std::string& path = value.get_ref<const std::string&>();
         auto& table = m_proto.scopes[static_cast<size_t>(m_scope)].paths;
         auto it = table.find(path == "." ? std::string() : path);
-        if (it == table.end()) return error = "dangling reference '" + path + "'", false;
+        if (it == table.end()) return error = "dangling reference " + Quoted(path), false;
         if (type.kind != ValueKind::ComponentRef || *type.type == typeid(Ref<Transform>)) return true;
         for (auto& c : m_proto.nodes[static_cast<size_t>(it->second)].components)
             if (c.entry->throwPointer && type.acceptsType(c.entry->throwPointer)) return true;
-        error = "'" + path + "' has no component of the type this reference holds";
+        error = Quoted(path) + " has no component of the type this reference holds";
         return false;
     }
 
@@ -221,7 +221,7 @@ private:
         const std::string& name = nameValue.get_ref<const std::string&>();
         if (!m_library.Exists(name))
             return error =
-                       ContentError(m_file, parentPath, "", "template", "unknown template '" + name + "'"),
+                       ContentError(m_file, parentPath, "", "template", "unknown template " + Quoted(name)),
                    false;
         std::shared_ptr<const Prototype> inner = m_library.Get(name, error);
         if (!inner) return false;
@@ -280,7 +280,7 @@ private:
             auto found = table.find(it.key() == "." ? std::string() : it.key());
             if (found == table.end())
                 return error = ContentError(m_file, rootPath, "", "overrides",
-                                            "no object '" + it.key() + "' in the template"),
+                                            "no object " + Quoted(it.key()) + " in the template"),
                        false;
             if (!Components(it.value(), found->second, "override", error)) return false;
         }
@@ -327,7 +327,7 @@ bool TemplateLibrary::Exists(const std::string& name) const {
 std::shared_ptr<const Prototype> TemplateLibrary::Get(const std::string& name, std::string& error) {
     if (auto it = m_templates.find(name); it != m_templates.end()) return it->second;
     if (auto it = m_failures.find(name); it != m_failures.end()) return error = it->second, nullptr;
-    if (!Exists(name)) return error = "Unknown template '" + name + "'", nullptr;
+    if (!Exists(name)) return error = "Unknown template " + Quoted(name), nullptr;
     if (m_compiling.count(name))
         return error = "templates/" + name + ".json: the template nests itself", nullptr;
     m_compiling.insert(name);
@@ -417,7 +417,7 @@ public:
             const std::string& path = value.get_ref<const std::string&>();
             auto& table = m_proto.scopes[static_cast<size_t>(scope)].paths;
             auto it = table.find(path == "." ? std::string() : path);
-            if (it == table.end()) return error = "dangling reference '" + path + "'", false;
+            if (it == table.end()) return error = "dangling reference " + Quoted(path), false;
             found = type.pickRef(*m_made[static_cast<size_t>(it->second)]);
         } else if (value.is_object() && value.contains("$external")) {
             size_t k = value["$external"].get<size_t>();
@@ -437,8 +437,8 @@ public:
             return error = "expected an object path, got " + JsonTypeName(value), false;
         }
         if (!found && type.kind == ValueKind::ComponentRef && value.is_string())
-            return error =
-                       "'" + value.get<std::string>() + "' has no component of the type this reference holds",
+            return error = Quoted(value.get<std::string>()) +
+                           " has no component of the type this reference holds",
                    false;
         if (out) *out = found;
         return true;

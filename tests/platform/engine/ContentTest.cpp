@@ -238,6 +238,16 @@ TEST_F(Content, BadContentFailsWithOneLineAndCreatesNothing) {
         {"bad override path",
          R"({"name": "Bad", "children": [{"template": "Gun", "overrides": {"Barrel": []}}]})",
          {"overrides", "no object 'Barrel'"}},
+        // Names and values from the file cannot break the line or close its quotes.
+        {"a key holding a line break",
+         R"({"name": "Bad", "children": [{"name": "A", "compon\nts": []}]})",
+         {"'Bad/A'", "field 'compon\\nts'", "unknown key"}},
+        {"a name holding a quote and a tab",
+         R"({"name": "Bad", "children": [{"name": "it's\t", "components": [{"type": "No\rpe"}]}]})",
+         {"object 'Bad/it\\'s\\t'", "component 'No\\rpe'"}},
+        {"a reference holding a line break",
+         R"({"name": "Bad", "components": [{"type": "Gun", "hand": "Body\nkx: [error] forged"}]})",
+         {"dangling reference 'Body\\nkx: [error] forged'"}},
     };
     Write("templates/Broken.json", R"({"name": "Broken", "components": [{"type": "Gun", "ammo": 1.5}]})");
     for (const Case& c : cases) {
@@ -250,6 +260,7 @@ TEST_F(Content, BadContentFailsWithOneLineAndCreatesNothing) {
         EXPECT_EQ(world.ObjectCount(), 0u);
         ASSERT_EQ(log.Count(core::LogLevel::Error), 1u);
         const std::string line = log.Texts(core::LogLevel::Error).front();
+        EXPECT_EQ(line.find_first_of("\n\r"), std::string::npos) << line;
         for (const char* f : c.fragments)
             EXPECT_NE(line.find(f), std::string::npos) << line << " lacks " << f;
     }
