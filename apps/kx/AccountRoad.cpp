@@ -113,9 +113,13 @@ bool AccountRoad::Play(eng::World& world, std::ostream& out) {
         return false;
     }
     kx_DataBase* db = kx_DataBase::Instance();
-    if (!db || db->isGuest || !db->LocalUser) {
+    if (db && db->isGuest) {
         out << "kx play: playing as a guest; nothing is saved\n";
         return true;
+    }
+    if (!db || !db->LocalUser) {
+        out << "kx play: the next scene opened without a signed-in user\n";
+        return false;
     }
     const LoginUserInfo& user = *db->LocalUser;
     out << "kx play: signed in as " << user.NickName << " (" << user.LoginName << ")"

@@ -131,10 +131,20 @@ int RunPlay(const PlayOptions& o) {
     }
     const std::string scene = world.ActiveSceneName();
     const auto frames = static_cast<uint64_t>(o.seconds / o.frame + 0.5);
+    // The report covers the scene's own run, not the sign-in or the match before it.
+    const double sceneStart = world.Time().time;
+    const eng::WorldStats before = world.Stats();
     for (uint64_t i = 0; i < frames && !world.QuitRequested(); ++i) world.Step(o.frame);
 
-    const eng::WorldStats& s = world.Stats();
-    std::printf("kx play: scene %s, %.1f s simulated\n", scene.c_str(), world.Time().time);
+    eng::WorldStats s = world.Stats();
+    s.frames -= before.frames;
+    s.physicsSteps -= before.physicsSteps;
+    s.updateCalls -= before.updateCalls;
+    s.fixedUpdateCalls -= before.fixedUpdateCalls;
+    s.lateUpdateCalls -= before.lateUpdateCalls;
+    s.taskResumes -= before.taskResumes;
+    s.timerCalls -= before.timerCalls;
+    std::printf("kx play: scene %s, %.1f s simulated\n", scene.c_str(), world.Time().time - sceneStart);
     std::printf("  frames            %llu\n", static_cast<unsigned long long>(s.frames));
     std::printf("  physics steps     %llu\n", static_cast<unsigned long long>(s.physicsSteps));
     std::printf("  objects           %zu\n", world.ObjectCount());

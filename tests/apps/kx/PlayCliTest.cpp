@@ -65,9 +65,14 @@ TEST_F(KxPlay, RegistersOnceThenSignsTheSameAccountIn) {
     };
     EXPECT_FALSE(totals(first.out).empty());
     EXPECT_EQ(totals(first.out), totals(second.out));
+    // The report is of the scene's own half second, not of the sign-in before it.
+    EXPECT_NE(first.out.find("scene MainMenu, 0.5 s simulated"), std::string::npos) << first.out;
     ProcessRun guest = RunKx("play --players 0 --guest --time 0.5 --data " + (dir / "guest").string());
     ASSERT_EQ(guest.exitCode, 0) << guest.out;
-    EXPECT_NE(guest.out.find("guest"), std::string::npos) << guest.out;
+    EXPECT_NE(guest.out.find("kx play: playing as a guest; nothing is saved"), std::string::npos)
+        << guest.out;
+    EXPECT_EQ(guest.out.find("stored totals"), std::string::npos) << guest.out;
+    EXPECT_EQ(guest.out.find("signed in as"), std::string::npos) << guest.out;
 }
 
 TEST_F(KxPlay, BadFlagsAndBadContentGiveOneLineAndExitTwo) {

@@ -78,7 +78,9 @@ TEST_F(NavTest, AgentWalksInRemainingDistanceShrinksAndItArrives) {
     while (!agent.arrived() && seconds < 40) {
         for (int i = 0; i < 60; ++i) world.Step(1.0 / 64);
         float now = agent.remainingDistance();
-        if (!agent.arrived()) EXPECT_LT(now, last);
+        if (!agent.arrived()) {
+            EXPECT_LT(now, last);
+        }
         last = now;
         ++seconds;
     }

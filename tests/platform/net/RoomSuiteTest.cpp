@@ -84,8 +84,8 @@ TEST_P(RoomSuite, LobbyListLeavesOutTheRoomsAMessageCannotHold) {
     // Five rooms publishing about 240 kB each: together more than one message holds.
     RoomOptions heavy;
     for (int k = 0; k < 60; ++k) {
-        heavy.customProperties.Set("p" + std::to_string(k), std::string(4000, 'z'));
-        heavy.lobbyProperties.push_back("p" + std::to_string(k));
+        heavy.customProperties.Set(std::string("p").append(std::to_string(k)), std::string(4000, 'z'));
+        heavy.lobbyProperties.push_back(std::string("p").append(std::to_string(k)));
     }
     for (int r = 0; r < 5; ++r) InNewRoom("host" + std::to_string(r), "heavy" + std::to_string(r), heavy);
 
@@ -424,7 +424,7 @@ TEST_P(RoomSuite, PropertiesStopGrowingBeforeTheJoinStateOutgrowsAMessage) {
     // Ten writes of 30 keys each: every write fits a message, all of them together do not.
     for (int w = 0; w < 10; ++w) {
         Table changes;
-        for (int k = 0; k < 30; ++k) changes.Set("k" + std::to_string(w * 100 + k), blob);
+        for (int k = 0; k < 30; ++k) changes.Set(std::string("k").append(std::to_string(w * 100 + k)), blob);
         host.client.SetRoomProperties(changes);
     }
     ASSERT_TRUE(Flush(host, host));
