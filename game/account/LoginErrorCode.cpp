@@ -35,6 +35,9 @@ LoginError DescribeLoginError(std::string_view reply) {
         case LoginErrorCode::UserAndEmailNotFound:
             message = "User or email is not found, or they are not of the same account.";
             break;
+        case LoginErrorCode::WrongResetKey:
+            message = "Wrong Reset Key.";
+            break;
         case LoginErrorCode::NoUserInRanking:
             break;
     }

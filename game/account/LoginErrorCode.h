@@ -15,10 +15,11 @@ enum class LoginErrorCode : int {
     UserNotFound = 8,
     UserAndEmailNotFound = 9,
     NoUserInRanking = 10,  // declared only; no request produces it
+    WrongResetKey = 11,    // the reset key is not the mailed one, or it expired
 };
 
 struct LoginError {
-    // The code when the reply is one the screen knows (1 to 9).
+    // The code when the reply is one the screen knows (1 to 9, 11).
     std::optional<LoginErrorCode> code;
     // What the message line shows.
     std::string message;

@@ -4,10 +4,12 @@
 #include <utility>
 
 #include "game/account/kx_ChangePassword.h"
+#include "game/account/kx_DataBaseUtils.h"
 #include "game/account/kx_LoginPro.h"
 #include "game/account/kx_ResetPassword.h"
 #include "game/account/kx_SignIn.h"
 #include "game/account/kx_SignUp.h"
+#include "platform/core/Format.h"
 #include "platform/core/Log.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/World.h"
@@ -20,70 +22,71 @@ T* Find() {
     return eng::World::Current().FindObjectOfType<T>(true);
 }
 
-using Handler = void (*)(int argument);
+// A handler runs the action on its target and says whether the scene had one.
+using Handler = bool (*)(int argument);
 
-// Every action a button of the sign-in scene can have, in one table.
-constexpr std::pair<const char*, Handler> kActions[] = {
-    {"SignIn",
-     [](int) {
-         if (auto* f = Find<kx_SignIn>()) f->SignIn();
-     }},
-    {"PlayAsGuest",
-     [](int) {
-         if (auto* l = kx_LoginPro::Instance()) l->PlayAsGuest();
-     }},
-    {"Continue",
-     [](int) {
-         if (auto* l = kx_LoginPro::Instance()) l->Continue();
-     }},
-    {"ChangePanel",
+struct ActionEntry {
+    const char* name;
+    const char* target;  // what the action needs in the scene, for the error line
+    Handler handler;
+};
+
+template <typename T, void (T::*method)()>
+bool OnForm(int) {
+    T* form = Find<T>();
+    if (form) (form->*method)();
+    return form != nullptr;
+}
+
+template <void (kx_LoginPro::*method)()>
+bool OnScreen(int) {
+    kx_LoginPro* screen = kx_LoginPro::Instance();
+    if (screen) (screen->*method)();
+    return screen != nullptr;
+}
+
+// Every action a button of the account screens can have, in one table.
+constexpr ActionEntry kActions[] = {
+    {"SignIn", "kx_SignIn", OnForm<kx_SignIn, &kx_SignIn::SignIn>},
+    {"PlayAsGuest", "kx_LoginPro", OnScreen<&kx_LoginPro::PlayAsGuest>},
+    {"Continue", "kx_LoginPro", OnScreen<&kx_LoginPro::Continue>},
+    {"ChangePanel", "kx_LoginPro",
      [](int panel) {
-         if (auto* l = kx_LoginPro::Instance()) l->ChangePanel(panel);
+         kx_LoginPro* screen = kx_LoginPro::Instance();
+         if (screen) screen->ChangePanel(panel);
+         return screen != nullptr;
      }},
-    {"ShowTerms",
+    {"ShowTerms", "kx_LoginPro",
      [](int show) {
-         if (auto* l = kx_LoginPro::Instance()) l->ShowTerms(show != 0);
+         kx_LoginPro* screen = kx_LoginPro::Instance();
+         if (screen) screen->ShowTerms(show != 0);
+         return screen != nullptr;
      }},
-    {"LoadAdminPanel",
+    {"LoadAdminPanel", "kx_LoginPro", OnScreen<&kx_LoginPro::LoadAdminPanel>},
+    {"LoadClanMenu", "kx_LoginPro", OnScreen<&kx_LoginPro::LoadClanMenu>},
+    {"SignUp", "kx_SignUp", OnForm<kx_SignUp, &kx_SignUp::SignUp>},
+    {"OpenChangePassword", "kx_ChangePassword", OnForm<kx_ChangePassword, &kx_ChangePassword::Open>},
+    {"ChangePassword", "kx_ChangePassword", OnForm<kx_ChangePassword, &kx_ChangePassword::ResetPassword>},
+    {"SendResetEmail", "kx_ResetPassword", OnForm<kx_ResetPassword, &kx_ResetPassword::SendEmail>},
+    {"ResetPassword", "kx_ResetPassword", OnForm<kx_ResetPassword, &kx_ResetPassword::ChangePassword>},
+    // The screens opened from the sign-in screen lead back to it (the first scene of the build).
+    {"BackToSignIn", "",
      [](int) {
-         if (auto* l = kx_LoginPro::Instance()) l->LoadAdminPanel();
-     }},
-    {"LoadClanMenu",
-     [](int) {
-         if (auto* l = kx_LoginPro::Instance()) l->LoadClanMenu();
-     }},
-    {"SignUp",
-     [](int) {
-         if (auto* f = Find<kx_SignUp>()) f->SignUp();
-     }},
-    {"OpenChangePassword",
-     [](int) {
-         if (auto* f = Find<kx_ChangePassword>()) f->Open();
-     }},
-    {"ChangePassword",
-     [](int) {
-         if (auto* f = Find<kx_ChangePassword>()) f->ResetPassword();
-     }},
-    {"SendResetEmail",
-     [](int) {
-         if (auto* f = Find<kx_ResetPassword>()) f->SendEmail();
-     }},
-    {"ResetPassword",
-     [](int) {
-         if (auto* f = Find<kx_ResetPassword>()) f->ChangePassword();
+         kx_DataBaseUtils::LoadLevel(0);
+         return true;
      }},
 };
 
-Handler HandlerOf(const std::string& action) {
-    for (const auto& [name, handler] : kActions)
-        if (action == name) return handler;
+const ActionEntry* ActionOf(const std::string& action) {
+    for (const ActionEntry& entry : kActions)
+        if (action == entry.name) return &entry;
     return nullptr;
 }
 
 }  // namespace
 
 bool kx_AccountButton::IsKnownAction(const std::string& action) {
-    return HandlerOf(action) != nullptr;
+    return ActionOf(action) != nullptr;
 }
 
 void kx_AccountButton::Awake() {
@@ -100,5 +103,8 @@ void kx_AccountButton::Awake() {
 }
 
 void kx_AccountButton::Run() {
-    if (Handler handler = HandlerOf(Action)) handler(Argument);
+    const ActionEntry* action = ActionOf(Action);
+    if (!action || action->handler(Argument)) return;
+    core::LogError(core::Format("Button '{0}': the action '{1}' finds no {2} in the scene",
+                                gameObject().name(), Action, action->target));
 }

@@ -39,7 +39,7 @@ eng::Task kx_BanSystem::BanListTask() {
     if (kx_LoginProDataBase* data = kx_LoginProDataBase::Instance()) {
         http::Form form;
         form.Add("typ", 0);
-        auto request = http::Post(data->GetUrl(URLType::BanList), form);
+        auto request = data->Post(URLType::BanList, form);
         co_await http::Await(request);
         const http::Reply& reply = request->GetReply();
         if (reply.networkError) {

@@ -55,6 +55,14 @@ bool kx_DataBase::HasUser() const {
     return isLogged && LocalUser && !isGuest;
 }
 
+bool kx_DataBase::IsCurrentUser(const LoginUserInfo& user) const {
+    // A sign-in replaces the record, so a reply to a request of the record before is not ours.
+    if (LocalUser.get() == &user) return true;
+    core::LogMessage(
+        core::Format("A reply for {0} came after another sign-in and is dropped", user.LoginName));
+    return false;
+}
+
 void kx_DataBase::OnLogin(std::shared_ptr<LoginUserInfo> info, std::string session) {
     // The cached clan tag belongs to whoever signed in before.
     const bool otherUser = !LocalUser || !info || LocalUser->LoginName != info->LoginName;
@@ -118,19 +126,20 @@ void kx_DataBase::StopAndSaveTime() {
 
 eng::Task kx_DataBase::PlayTimeTask(int seconds) {
     ++TasksRunning;
+    const std::shared_ptr<LoginUserInfo> user = LocalUser;
     http::Form form;
     form.Add("playTime", seconds)
-        .Add("name", LocalUser->LoginName)
+        .Add("name", user->LoginName)
         .Add("typ", 3)
-        .Add("hash", kx_DataBaseUtils::RequestHash({LocalUser->LoginName}, Data->SecretKey));
-    auto request = http::Post(Data->GetUrl(URLType::DataBase), AddSession(form));
+        .Add("hash", kx_DataBaseUtils::RequestHash({user->LoginName}, Data->SecretKey));
+    auto request = Data->Post(URLType::DataBase, AddSession(form));
     co_await http::Await(request);
     const http::Reply& reply = request->GetReply();
-    if (!kx_DataBaseUtils::TransportFailed(reply, true)) {
-        if (kx_DataBaseUtils::Contains(reply.body, "successpt") && LocalUser) {
-            LocalUser->PlayTime += seconds;
+    if (!kx_DataBaseUtils::TransportFailed(reply, true) && IsCurrentUser(*user)) {
+        if (kx_DataBaseUtils::Contains(reply.body, "successpt")) {
+            user->PlayTime += seconds;
             core::LogMessage(core::Format("Save Time: {0} Total Play Time: {1}", seconds,
-                                          kx_DataBaseUtils::TimeFormat(LocalUser->PlayTime)));
+                                          kx_DataBaseUtils::TimeFormat(user->PlayTime)));
             FireUpdateData();
         } else {
             core::LogMessage(reply.body);
@@ -157,18 +166,19 @@ eng::Task kx_DataBase::SaveDataTask() {
     if (isSavingData) co_return;
     ++TasksRunning;
     isSavingData = true;
+    const std::shared_ptr<LoginUserInfo> user = LocalUser;
     http::Form form;
-    LocalUser->AddData(form);
-    form.Add("name", LocalUser->LoginName)
+    user->AddData(form);
+    form.Add("name", user->LoginName)
         .Add("typ", 1)
-        .Add("hash", kx_DataBaseUtils::RequestHash({LocalUser->LoginName}, Data->SecretKey));
-    auto request = http::Post(Data->GetUrl(URLType::DataBase), AddSession(form));
+        .Add("hash", kx_DataBaseUtils::RequestHash({user->LoginName}, Data->SecretKey));
+    auto request = Data->Post(URLType::DataBase, AddSession(form));
     co_await http::Await(request);
     const http::Reply& reply = request->GetReply();
-    if (!kx_DataBaseUtils::TransportFailed(reply, true)) {
-        if (kx_DataBaseUtils::Contains(reply.body, "success") && LocalUser) {
+    if (!kx_DataBaseUtils::TransportFailed(reply, true) && IsCurrentUser(*user)) {
+        if (kx_DataBaseUtils::Contains(reply.body, "success")) {
             core::LogMessage("<color=green>User data save!</color>");
-            if (kx_LevelManager* levels = kx_LevelManager::Instance()) levels->Check(LocalUser->Score);
+            if (kx_LevelManager* levels = kx_LevelManager::Instance()) levels->Check(user->Score);
             FireUpdateData();
         } else {
             core::LogMessage(reply.body);
@@ -203,18 +213,20 @@ bool kx_DataBase::SubtractCoins(int coins) {
 }
 
 eng::Task kx_DataBase::CoinTask(int newBalance) {
-    const std::string id = std::to_string(LocalUser->ID);
+    const std::shared_ptr<LoginUserInfo> user = LocalUser;
+    const std::string id = std::to_string(user->ID);
     http::Form form;
     form.Add("coins", newBalance)
         .Add("name", id)
         .Add("typ", 6)
         .Add("hash", kx_DataBaseUtils::RequestHash({id}, Data->SecretKey));
-    auto request = http::Post(Data->GetUrl(URLType::DataBase), AddSession(form));
+    auto request = Data->Post(URLType::DataBase, AddSession(form));
     co_await http::Await(request);
     const http::Reply& reply = request->GetReply();
     if (kx_DataBaseUtils::TransportFailed(reply, false)) co_return;
-    if (kx_DataBaseUtils::Contains(reply.body, "save") && LocalUser) {
-        LocalUser->Coins = newBalance;
+    if (!IsCurrentUser(*user)) co_return;
+    if (kx_DataBaseUtils::Contains(reply.body, "save")) {
+        user->Coins = newBalance;
         core::LogMessage("Player coins store successfully!");
         FireUpdateData();
     } else {
@@ -235,7 +247,7 @@ eng::Task kx_DataBase::ClanScoreTask(int newScore) {
         .Add("hash", GetUserToken())
         .Add("clanID", LocalUser->Clan->ID)
         .Add("settings", newScore);
-    auto request = http::Post(Data->GetUrl(URLType::Clans), AddSession(form));
+    auto request = Data->Post(URLType::Clans, AddSession(form));
     co_await http::Await(request);
     const http::Reply& reply = request->GetReply();
     if (kx_DataBaseUtils::TransportFailed(reply, false)) co_return;
@@ -251,9 +263,10 @@ void kx_DataBase::BanComprobation() {
 }
 
 eng::Task kx_DataBase::BanCheckTask() {
+    const std::shared_ptr<LoginUserInfo> user = LocalUser;
     http::Form form;
-    form.Add("typ", 1).Add("name", LocalUser->LoginName);
-    auto request = http::Post(Data->GetUrl(URLType::BanList), AddSession(form));
+    form.Add("typ", 1).Add("name", user->LoginName);
+    auto request = Data->Post(URLType::BanList, AddSession(form));
     co_await http::Await(request);
     const http::Reply& reply = request->GetReply();
     if (kx_DataBaseUtils::TransportFailed(reply, true)) {
@@ -261,7 +274,7 @@ eng::Task kx_DataBase::BanCheckTask() {
         CancelInvoke(kBanSchedule);
         co_return;
     }
-    if (kx_DataBaseUtils::Contains(reply.body, "yes")) {
+    if (kx_DataBaseUtils::Contains(reply.body, "yes") && IsCurrentUser(*user)) {
         core::LogMessage("You're banned");
         kx_DataBaseUtils::LoadLevel(0);
     }
@@ -280,7 +293,7 @@ eng::Task kx_DataBase::BanTask(std::string reason) {
         .Add("mBy", "Admin")
         .Add("type", 1)
         .Add("hash", kx_DataBaseUtils::RequestHash({LocalUser->LoginName}, Data->SecretKey));
-    auto request = http::Post(Data->GetUrl(URLType::Ban), AddSession(form));
+    auto request = Data->Post(URLType::Ban, AddSession(form));
     co_await http::Await(request);
     const http::Reply& reply = request->GetReply();
     if (!kx_DataBaseUtils::TransportFailed(reply, true)) {

@@ -65,6 +65,8 @@ public:
 
 private:
     bool HasUser() const;
+    // True when user is still the signed-in record; otherwise logs that its reply is dropped.
+    bool IsCurrentUser(const LoginUserInfo& user) const;
     eng::Task PlayTimeTask(int seconds);
     eng::Task SaveDataTask();
     eng::Task CoinTask(int newBalance);

@@ -142,12 +142,12 @@ std::vector<std::string> kx_DataBaseUtils::SplitRecords(std::string_view text) {
     return records;
 }
 
-void kx_DataBaseUtils::LoadLevel(const std::string& scene) {
-    eng::World::Current().LoadScene(scene);
+bool kx_DataBaseUtils::LoadLevel(const std::string& scene) {
+    return eng::World::Current().LoadScene(scene);
 }
 
-void kx_DataBaseUtils::LoadLevel(int sceneIndex) {
-    eng::World::Current().LoadScene(sceneIndex);
+bool kx_DataBaseUtils::LoadLevel(int sceneIndex) {
+    return eng::World::Current().LoadScene(sceneIndex);
 }
 
 bool kx_DataBaseUtils::Contains(std::string_view body, std::string_view token) {

@@ -47,9 +47,10 @@ public:
     // True when haystack contains any needle (case-sensitive).
     static bool ContainsAny(std::string_view haystack, const std::vector<std::string>& needles);
 
-    // Replaces the current scene by that scene of the build, at the end of the frame.
-    static void LoadLevel(const std::string& scene);
-    static void LoadLevel(int sceneIndex);
+    // Replaces the current scene by that scene of the build, at the end of the frame; false (logged)
+    // when the build has no such scene or it cannot be loaded.
+    static bool LoadLevel(const std::string& scene);
+    static bool LoadLevel(int sceneIndex);
 
     // Reply splitting: fields keep empties ("a||b" is three fields); records are lines with the
     // empty ones skipped.

@@ -112,7 +112,7 @@ eng::Task kx_LoginPro::StartUp() {
     if (!kx_GameData::Instance()) co_await kx_GameData::AsyncLoadData();
     kx_LoginProDataBase* data = kx_LoginProDataBase::Instance();
     if (!data) co_return;
-    auto request = http::Get(data->GetUrl(URLType::Init));
+    auto request = data->Get(URLType::Init);
     co_await http::Await(request);
     if (kx_DataBaseUtils::TransportFailed(request->GetReply(), true)) {
         Transition(LoginScreenState::Idle);
@@ -180,7 +180,7 @@ eng::Task kx_LoginPro::LoginProcess(std::string user, std::string pass, bool fro
     form.Add("name", user).Add("password", pass);
     // A platform identity proves itself with the platform's code, not with the derived password.
     if (fromGoogle) form.Add("authcode", PlatformSignInService::Current().GetServerAuthCode());
-    auto request = http::Post(data->GetUrl(URLType::Login), form);
+    auto request = data->Post(URLType::Login, form);
     co_await http::Await(request);
     const http::Reply& reply = request->GetReply();
     if (kx_DataBaseUtils::TransportFailed(reply, true, "Error: ")) {
@@ -208,7 +208,7 @@ eng::Task kx_LoginPro::LoginProcess(std::string user, std::string pass, bool fro
             user_info->Clan->BasicInfoForm(kx_DataBaseUtils::RequestHash({}, data->SecretKey));
         if (user_info->Clan->ID != -1) {
             if (!parsed->Session.empty()) clanForm.Add("session", parsed->Session);
-            auto clanRequest = http::Post(data->GetUrl(URLType::Clans), clanForm);
+            auto clanRequest = data->Post(URLType::Clans, clanForm);
             co_await http::Await(clanRequest);
             const http::Reply& clanReply = clanRequest->GetReply();
             if (clanReply.Failed())
@@ -306,7 +306,11 @@ eng::Task kx_LoginPro::LoadSceneSecuence(std::string scene) {
         accountui::SetAlpha(FadeAlpha, m_fade);
         if (m_fade < 1) co_await eng::NextFrame();
     }
-    kx_DataBaseUtils::LoadLevel(scene);
+    if (kx_DataBaseUtils::LoadLevel(scene)) co_return;
+    // The scene could not be loaded (logged): the screen comes back and stays usable.
+    m_fade = 0;
+    accountui::SetAlpha(FadeAlpha, 0);
+    m_fading = false;
 }
 
 void kx_LoginPro::ChangePanel(int id) {

@@ -12,17 +12,6 @@
 #include "platform/engine/World.h"
 #include "platform/http/HttpSystem.h"
 
-namespace {
-
-// A refusal that names the key ("Wrong reset key.", "... expired reset key ...").
-bool MentionsKey(const std::string& body) {
-    std::string lower;
-    for (char c : body) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    return lower.find("key") != std::string::npos;
-}
-
-}  // namespace
-
 void kx_LoginPro::SinUp(const std::string& user, const std::string& nick, const std::string& pass,
                         const std::string& email) {
     if (!CanRequest()) return;
@@ -52,7 +41,7 @@ eng::Task kx_LoginPro::RegisterProcess(std::string user, std::string nick, std::
         .Add("uIP", currentIP)
         .Add("hash", hash);
     if (fromGoogle) form.Add("authcode", PlatformSignInService::Current().GetServerAuthCode());
-    auto request = http::Post(data->GetUrl(URLType::Register), form);
+    auto request = data->Post(URLType::Register, form);
     co_await http::Await(request);
     accountui::SetActive(LoadingUI, false);
     const http::Reply& reply = request->GetReply();
@@ -91,7 +80,7 @@ eng::Task kx_LoginPro::ChangePasswordRequest(std::string pass, std::string newpa
         .Add("newpassword", newpass)
         .Add("hash", kx_DataBaseUtils::RequestHash({id}, data->SecretKey));
     if (kx_DataBase* db = DataBase.Get()) db->AddSession(form);
-    auto request = http::Post(data->GetUrl(URLType::ChangePassword), form);
+    auto request = data->Post(URLType::ChangePassword, form);
     co_await http::Await(request);
     const http::Reply& reply = request->GetReply();
     if (!kx_DataBaseUtils::TransportFailed(reply, true, "Error: ")) {
@@ -121,7 +110,7 @@ eng::Task kx_LoginPro::PasswordRequest(std::string user, std::string email) {
     lastKey = core::Format("ZT-{0}", kx_DataBaseUtils::GenerateKey(8, eng::World::Current().Random()));
     http::Form form;
     form.Add("name", user).Add("email", email).Add("key", lastKey).Add("step", 1).Add("hash", hash);
-    auto request = http::Post(data->GetUrl(URLType::ResetPassword), form);
+    auto request = data->Post(URLType::ResetPassword, form);
     co_await http::Await(request);
     const http::Reply& reply = request->GetReply();
     if (!kx_DataBaseUtils::TransportFailed(reply, true, "Error: ")) {
@@ -151,7 +140,7 @@ eng::Task kx_LoginPro::ResetPasswordCall(std::string user, std::string pass, std
         .Add("step", 2)
         .Add("hash", kx_DataBaseUtils::RequestHash({user}, data->SecretKey))
         .Add("key", key);
-    auto request = http::Post(data->GetUrl(URLType::ResetPassword), form);
+    auto request = data->Post(URLType::ResetPassword, form);
     co_await http::Await(request);
     const http::Reply& reply = request->GetReply();
     if (!kx_DataBaseUtils::TransportFailed(reply, true, "Error: ")) {
@@ -159,12 +148,10 @@ eng::Task kx_LoginPro::ResetPasswordCall(std::string user, std::string pass, std
             SetLogText("your password has been reset successfully,you can sign in now.");
             ChangePanel(0);
         } else {
-            // The server decides whether the key is right (it alone knows the mailed key).
+            // The server decides whether the key is right (it alone knows the mailed key) and
+            // answers a wrong or expired one with its code, which shows "Wrong Reset Key.".
             core::LogMessage(reply.body);
-            if (!DescribeLoginError(reply.body).code && MentionsKey(reply.body))
-                SetLogText("Wrong Reset Key.");
-            else
-                ErrorType(reply.body, false);
+            ErrorType(reply.body, false);
         }
     }
     SetRequesting(false);

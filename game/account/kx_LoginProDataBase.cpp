@@ -10,6 +10,7 @@
 #include "platform/core/Log.h"
 #include "platform/engine/Assets.h"
 #include "platform/engine/WorldLocal.h"
+#include "platform/http/HttpSystem.h"
 #include "platform/http/Uri.h"
 
 namespace {
@@ -43,7 +44,7 @@ std::string Lower(std::string text) {
 
 }  // namespace
 
-std::string kx_LoginProDataBase::GetUrl(URLType type) const {
+std::optional<std::string> kx_LoginProDataBase::GetUrl(URLType type) const {
     // In URLType order.
     static constexpr std::string kx_LoginProDataBase::*kScripts[] = {
         &kx_LoginProDataBase::LoginPhp,       &kx_LoginProDataBase::RegisterPhp,
@@ -57,11 +58,37 @@ std::string kx_LoginProDataBase::GetUrl(URLType type) const {
     const auto index = static_cast<size_t>(static_cast<int>(type));
     const std::string* script = index < std::size(kScripts) ? &(this->*kScripts[index]) : nullptr;
     std::string url = core::Format("{0}{1}.php", PhpHostPath, script ? *script : std::string());
-    if (!http::IsWellFormedAbsoluteUri(url))
+    if (PhpHostPath.empty() || !http::IsWellFormedAbsoluteUri(PhpHostPath) ||
+        !http::IsWellFormedAbsoluteUri(url)) {
         core::LogError(
             "URL is not well formed, please check if your php script have the same name and have assign the "
             "host path.");
+        return std::nullopt;
+    }
     return url;
+}
+
+namespace {
+
+std::shared_ptr<http::Request> NotSent(http::Method method) {
+    auto request = std::make_shared<http::Request>(method, std::string());
+    http::Reply reply;
+    reply.networkError = true;
+    reply.error = "Request not sent: the backend address is not well formed";
+    request->Complete(std::move(reply));
+    return request;
+}
+
+}  // namespace
+
+std::shared_ptr<http::Request> kx_LoginProDataBase::Post(URLType type, const http::Form& form) const {
+    const std::optional<std::string> url = GetUrl(type);
+    return url ? http::Post(*url, form) : NotSent(http::Method::Post);
+}
+
+std::shared_ptr<http::Request> kx_LoginProDataBase::Get(URLType type) const {
+    const std::optional<std::string> url = GetUrl(type);
+    return url ? http::Get(*url) : NotSent(http::Method::Get);
 }
 
 bool kx_LoginProDataBase::FilterName(const std::string& userName) const {

@@ -3,8 +3,14 @@
 // switches of the account features. Loaded by the engine as the data asset "LoginDataBasePro";
 // the base address and the request key are deployment settings and have no built-in value.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+namespace http {
+class Form;
+class Request;
+}  // namespace http
 
 enum class URLType : int {
     Login = 0,
@@ -93,9 +99,14 @@ public:
     // For the current world; applied to a record already loaded as well.
     static void SetDeployment(AccountDeployment deployment);
 
-    // PhpHostPath + script name + ".php". An address that is not a well-formed absolute URI is
-    // logged and still returned: the request then fails at transport level.
-    std::string GetUrl(URLType type) const;
+    // PhpHostPath + script name + ".php"; nothing, with an error line, when PhpHostPath is empty or
+    // the address is not a well-formed absolute URI (a request to it would go to a host named
+    // after the script).
+    std::optional<std::string> GetUrl(URLType type) const;
+    // The script's request on the current world's HTTP client. Without an address nothing is sent:
+    // the request is done at once as a network failure.
+    std::shared_ptr<http::Request> Post(URLType type, const http::Form& form) const;
+    std::shared_ptr<http::Request> Get(URLType type) const;
     // True when the nick name contains a filtered word, ignoring case.
     bool FilterName(const std::string& userName) const;
 };

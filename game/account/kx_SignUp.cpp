@@ -30,6 +30,14 @@ const std::regex& EmailPattern() {
     return pattern;
 }
 
+// Characters (code points) of UTF-8 text: every byte but the continuation bytes starts one.
+int CharacterCount(const std::string& text) {
+    int count = 0;
+    for (const char c : text)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+    return count;
+}
+
 }  // namespace
 
 std::string kx_SignUp::CleanLoginName(const std::string& text) {
@@ -78,7 +86,7 @@ std::string kx_SignUp::Validate(const std::string& login, const std::string& nic
         if (email.empty()) return "Email is empty";
         if (!IsValidEmail(email)) return "The given email is not a email format.";
     }
-    if (static_cast<int>(pass.size()) < minLength)
+    if (CharacterCount(pass) < minLength)
         return core::Format("your password must be at least <b>{0}</b> characters", minLength);
     if (rePass != pass) return "Passwords doesn't match.";
     if (login.size() < 3) return "Login name need have at least 3 or more characters length.";

@@ -23,6 +23,7 @@ constexpr int kEmailNotSend = 6;
 constexpr int kNotActive = 7;
 constexpr int kUserNotFound = 8;
 constexpr int kUserAndEmailNotFound = 9;
+constexpr int kWrongResetKey = 11;  // the key is not the mailed one, or it expired
 
 constexpr size_t kMaxLogin = 32;
 constexpr size_t kMaxNick = 32;
@@ -333,12 +334,12 @@ Reply ResetPasswordScript(Context& ctx) {
         if (row->IsNull(1) || row->Int(2) < now || row->Int(3) >= ctx.config().resetMaxAttempts) {
             tx.Run("UPDATE accounts SET reset_hash = NULL WHERE id = ?", {id});
             tx.Commit();
-            return Fail("Wrong or expired reset key, request a new one.");
+            return Code(kWrongResetKey);
         }
         if (!SafeEquals(TokenDigest(ctx.Field("key")), row->Text(1))) {
             tx.Run("UPDATE accounts SET reset_attempts = reset_attempts + 1 WHERE id = ?", {id});
             tx.Commit();
-            return Fail("Wrong reset key.");
+            return Code(kWrongResetKey);
         }
         if (!PasswordAcceptable(password)) return Fail("error: new password too short or too long");
         tx.Commit();  // the hash below takes a while; hold no write lock meanwhile
@@ -350,7 +351,7 @@ Reply ResetPasswordScript(Context& ctx) {
             "UPDATE accounts SET pw_hash = ?, reset_hash = NULL, reset_attempts = 0, active = 1 "
             "WHERE id = ? AND reset_hash = ?",
             {hash, id, row->Text(1)});
-        if (result.affected == 0) return Fail("Wrong or expired reset key, request a new one.");
+        if (result.affected == 0) return Code(kWrongResetKey);
         DropSessions(write, id, "");
         write.Commit();
         ctx.services.throttle.Clear(AccountKey(name));

@@ -16,6 +16,7 @@
 #include "game/core/kx_GameData.h"
 #include "game/levels/kx_LevelManager.h"
 #include "platform/core/Log.h"
+#include "platform/engine/Scheduler.h"
 #include "platform/engine/World.h"
 #include "platform/http/Form.h"
 #include "servers/backend/Backend.h"
@@ -75,6 +76,13 @@ protected:
         return backend.GetServer().GetBackend().Handle(request).body;
     }
 
+    static size_t Count(AccountWorld& world, const std::string& text) {
+        size_t n = 0;
+        for (const auto& line : world.World().CaptureLog().Lines())
+            n += line.text.find(text) != std::string::npos;
+        return n;
+    }
+
     kxtest::BackendFixture backend;
 };
 
@@ -102,13 +110,16 @@ TEST_F(AccountFlow, RegisteredUserSignsInAndEverySaveReachesTheBackend) {
 
         // Statistics: added locally, saved as totals, and the level check sees the new score.
         kx_LevelManager::Instance()->LastLevel = 0;
+        auto saves = [&] { return Count(*client, "User data save!"); };
         ASSERT_TRUE(db->SaveData(150, 4, 2));
-        EXPECT_FALSE(db->SaveData(10, 1, 0).id == 0);  // skipped while the first is in flight...
+        ASSERT_TRUE(db->SaveData(10, 1, 0));  // sends nothing while the first is in flight...
         EXPECT_TRUE(client->StepUntil([&] { return !db->IsRunningTask(); }));
+        client->StepFrames(20);
+        EXPECT_EQ(saves(), 1u);
         EXPECT_EQ(db->LocalUser->Score, 160);  // ...but its totals stay and go with the next save
         EXPECT_TRUE(kx_LevelManager::Instance()->isNewLevel());
         db->SaveData();
-        EXPECT_TRUE(client->StepUntil([&] { return !db->IsRunningTask(); }));
+        EXPECT_TRUE(client->StepUntil([&] { return saves() == 2; }));
 
         db->RecordTime();
         client->StepFrames(64 * 3);
@@ -116,9 +127,11 @@ TEST_F(AccountFlow, RegisteredUserSignsInAndEverySaveReachesTheBackend) {
         EXPECT_TRUE(client->StepUntil([&] { return !db->IsRunningTask(); }));
         EXPECT_GE(db->LocalUser->PlayTime, 3);
 
+        const size_t tasks = client->World().Tasks().TaskCount();
         db->SaveNewCoins(0);
         db->SaveNewCoins(-5);
-        EXPECT_FALSE(db->SubtractCoins(2000));  // would leave nothing
+        EXPECT_FALSE(db->SubtractCoins(2000));                  // would leave nothing
+        EXPECT_EQ(client->World().Tasks().TaskCount(), tasks);  // none of the three sends anything
         db->SaveNewCoins(500);
         EXPECT_TRUE(client->StepUntil([&] { return db->LocalUser->Coins == 2500; }));
         EXPECT_TRUE(db->SubtractCoins(2499));
@@ -138,6 +151,35 @@ TEST_F(AccountFlow, RegisteredUserSignsInAndEverySaveReachesTheBackend) {
     EXPECT_EQ(user.Deaths, 2);
     EXPECT_EQ(user.Coins, 1);
     EXPECT_GE(user.PlayTime, 3);
+}
+
+// Replies that arrive after another user signed in on the device change neither user's record.
+TEST_F(AccountFlow, LateRepliesStayWithTheUserWhoStartedThem) {
+    auto client = Client();
+    ASSERT_EQ(Register(*client, "kate", "secret1"), "Register success!");
+    ASSERT_EQ(SignIn(*client, "kate", "secret1"), "Sign In success!");
+    kx_DataBase* db = client->DataBase();
+    const std::shared_ptr<LoginUserInfo> kate = db->LocalUser;
+    db->RecordTime();
+    client->StepFrames(64 * 2);
+    db->SaveNewCoins(500);
+    ASSERT_TRUE(db->SaveData(40, 2, 1));
+    db->StopAndSaveTime();
+    // Another user signs in before any reply is back.
+    auto liam = std::make_shared<LoginUserInfo>();
+    liam->LoginName = "liam";
+    liam->Coins = 7;
+    db->OnLogin(liam);
+    const std::string dropped = "A reply for kate came after another sign-in and is dropped";
+    EXPECT_TRUE(client->StepUntil([&] { return Count(*client, dropped) == 3; }));
+    client->StepFrames(20);
+    EXPECT_EQ(Count(*client, dropped), 3u);
+    EXPECT_EQ(liam->Coins, 7);
+    EXPECT_EQ(liam->Score, 0);
+    EXPECT_EQ(liam->PlayTime, 0);
+    EXPECT_EQ(kate->Coins, 2000);  // not confirmed to anyone on this device
+    EXPECT_EQ(kate->PlayTime, 0);
+    EXPECT_FALSE(client->World().CaptureLog().Contains("Player coins store successfully!"));
 }
 
 TEST_F(AccountFlow, ErrorRepliesShowTheirMessages) {
@@ -160,10 +202,14 @@ TEST_F(AccountFlow, GuestPlayOpensWithAnEmptyBanListAndLoadsTheNextScene) {
     ASSERT_NE(db, nullptr);  // survives the scene change
     EXPECT_TRUE(db->isGuest);
     // A guest's match sends nothing.
+    const size_t tasks = client->World().Tasks().TaskCount();
     EXPECT_FALSE(db->SaveData(100, 1, 1));
     EXPECT_FALSE(db->SubtractCoins(1));
+    db->SaveNewCoins(50);
     db->SetClanScore(10);
+    db->RecordTime();
     db->StopAndSaveTime();
+    EXPECT_EQ(client->World().Tasks().TaskCount(), tasks);
     EXPECT_FALSE(db->IsRunningTask());
 }
 
@@ -285,7 +331,9 @@ TEST_F(AccountFlow, ClanMemberSignsInWithTheClanNameAndReportsClanScore) {
         ASSERT_EQ(Register(*client, "gina", "secret1"), "Register success!");
         ASSERT_EQ(SignIn(*client, "gina", "secret1"), "Sign In success!");
         kx_DataBase* db = client->DataBase();
+        const size_t tasks = client->World().Tasks().TaskCount();
         db->SetClanScore(50);  // no clan yet: nothing is sent
+        EXPECT_EQ(client->World().Tasks().TaskCount(), tasks);
         http::Form form;
         form.Add("type", 3)
             .Add("hash", db->GetUserToken())

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "game/account/PlatformSignIn.h"
+#include "game/account/kx_AccountButton.h"
 #include "game/account/kx_BanSystem.h"
 #include "game/account/kx_ChangePassword.h"
 #include "game/account/kx_DataBase.h"
@@ -17,6 +18,7 @@
 #include "game/account/kx_SignUp.h"
 #include "platform/engine/Credentials.h"
 #include "platform/engine/Settings.h"
+#include "platform/http/HttpSystem.h"
 #include "tests/game/account/AccountWorld.h"
 
 using kxtest::AccountWorld;
@@ -97,6 +99,65 @@ TEST(AccountScreen, UnreachableBackendLeavesTheScreenIdleOnPanelZero) {
     ASSERT_TRUE(world.StepUntil([&] { return !world.Login()->isRequesting; }));
     EXPECT_EQ(world.Login()->LogTextValue(), "");  // transport failures are only logged
     EXPECT_TRUE(world.World().CaptureLog().Contains(core::LogLevel::Error, "Error: "));
+}
+
+// Without a backend address (or with a malformed one) nothing goes out: the requests fail at once
+// with the malformed-address line and the screen stays usable.
+TEST(AccountScreen, NoBackendAddressSendsNothingAndLeavesTheScreenIdle) {
+    for (const char* base : {"", "kx_host/"}) {
+        AccountWorld world(base, "key");
+        world.OpenLogin();
+        ASSERT_TRUE(world.WaitIdle()) << base;
+        world.Login()->Login("someone", "pw");
+        world.StepFrames(1);
+        ASSERT_TRUE(world.StepUntil([&] { return !world.Login()->isRequesting; })) << base;
+        EXPECT_EQ(world.World().GetSystem<http::HttpSystem>(), nullptr) << base;  // never reached
+        EXPECT_TRUE(world.World().CaptureLog().Contains(core::LogLevel::Error, "URL is not well formed"))
+            << base;
+        EXPECT_EQ(world.Login()->State(), LoginScreenState::Idle) << base;
+        EXPECT_EQ(world.Login()->ActivePanel(), 0) << base;
+    }
+}
+
+// A screen whose scene cannot be loaded fades back in, and the screen goes on working.
+TEST(AccountScreen, AFailedSceneLoadClearsTheFade) {
+    AccountWorld world("http://127.0.0.1:1/", "key");  // the test build has no "ClanMenu"
+    world.OpenLogin();
+    ASSERT_TRUE(world.WaitIdle());
+    kx_LoginPro* login = world.Login();
+    login->LoadClanMenu();
+    world.StepFrames(64);
+    EXPECT_EQ(world.World().ActiveSceneName(), "Login");
+    EXPECT_EQ(login->FadeValue(), 0);
+    EXPECT_TRUE(world.World().CaptureLog().Contains(core::LogLevel::Error, "ClanMenu"));
+    login->Continue();
+    EXPECT_TRUE(world.StepUntil([&] { return world.World().ActiveSceneName() == "MainMenu"; }, 200));
+}
+
+// A button whose action finds nothing to act on says so.
+TEST(AccountScreen, AButtonWithoutItsTargetLogsAnError) {
+    eng::World world({.name = "buttons", .echoToConsole = false});
+    eng::WorldScope scope(world);
+    auto& log = world.CaptureLog();
+    const std::pair<const char*, const char*> cases[] = {
+        {"SignIn", "kx_SignIn"},
+        {"SendResetEmail", "kx_ResetPassword"},
+        {"ChangePassword", "kx_ChangePassword"},
+        {"ChangePanel", "kx_LoginPro"},
+    };
+    for (auto [action, target] : cases) {
+        eng::GameObject& object = world.CreateGameObject(std::string("Button ") + action);
+        object.SetActive(false);  // the action is set before the button wakes, as content does it
+        auto& button = object.AddComponent<kx_AccountButton>();
+        button.Action = action;
+        object.SetActive(true);
+        button.Run();
+        EXPECT_TRUE(log.Contains(core::LogLevel::Error, std::string("Button 'Button ") + action +
+                                                            "': the action '" + action + "' finds no " +
+                                                            target + " in the scene"))
+            << action;
+    }
+    EXPECT_EQ(log.Count(core::LogLevel::Error), std::size(cases));
 }
 
 // An earlier version kept the password in the plain settings; it moves to the credential store once.
@@ -182,6 +243,10 @@ TEST(AccountScreen, RegistrationChecksStopAtTheFirstFailure) {
         {"user", "MyBadWordNick", "a@b.co", "secret", "secret",
          "Your nick name is or contain an word that is not allowed."},
         {"user", "user", "a@b.co", "secret", "secret", "Nick name can't be same as Login Name."},
+        // The minimum counts characters: three letters in six bytes are too short, five are enough.
+        {"user", "nick", "a@b.co", "\u00f1\u00e9\u00fc", "\u00f1\u00e9\u00fc",
+         "your password must be at least <b>5</b> characters"},
+        {"user", "nick", "a@b.co", "\u00f1\u00e9\u00fc\u00f6\u00e4", "\u00f1\u00e9\u00fc\u00f6\u00e4", ""},
         {"user", "User", "a@b.co", "fiveC", "fiveC", ""},       // case differs; exactly the minimum
         {"user", "my_nick", "a@b.co", "secret", "secret", ""},  // nicks may hold an underscore
     };

@@ -113,16 +113,18 @@ TEST(DataBaseUtils, GenerateKeyDrawsFromLettersAndDigits) {
     EXPECT_TRUE(upper && lower && digit);
 }
 
-TEST(LoginProDataBase, GetUrlJoinsHostAndScriptAndLogsAMalformedAddress) {
+TEST(LoginProDataBase, GetUrlJoinsHostAndScriptAndRefusesAMalformedAddress) {
     const std::string malformed =
         "URL is not well formed, please check if your php script have the same name and have assign the host "
         "path.";
     kx_LoginProDataBase settings;
-    {
+    // Without a base the address would be a bare file name, which a client takes for a host.
+    for (const char* base : {"", "kx_host/", "http://", "http://127.0.0.1:8080 /"}) {
+        settings.PhpHostPath = base;
         core::CaptureLogSink log;
         core::ScopedLogSink scope(log);
-        EXPECT_EQ(settings.GetUrl(URLType::Login), "kx_Login.php");
-        EXPECT_TRUE(log.Contains(malformed));
+        EXPECT_EQ(settings.GetUrl(URLType::Login), std::nullopt) << base;
+        EXPECT_TRUE(log.Contains(malformed)) << base;
     }
     settings.PhpHostPath = "http://127.0.0.1:8080/";
     core::CaptureLogSink log;

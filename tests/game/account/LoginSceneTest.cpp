@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "apps/kx/GameContent.h"
@@ -23,11 +24,13 @@
 #include "platform/engine/SceneLoader.h"
 #include "platform/engine/Scheduler.h"
 #include "platform/engine/Settings.h"
+#include "platform/engine/Transform.h"
 #include "platform/engine/input/Input.h"
 #include "platform/engine/ui/InputField.h"
 #include "platform/engine/ui/Selectable.h"
 #include "servers/backend/Config.h"
 #include "servers/backend/Server.h"
+#include "tests/game/account/AccountWorld.h"
 #include "tests/support/BackendFixture.h"
 
 namespace {
@@ -103,6 +106,50 @@ protected:
     std::filesystem::path profile;
 };
 
+// The shipped screens worked by hand: typing into their fields and pressing their buttons.
+class Screens {
+public:
+    explicit Screens(eng::World& world) : m_world(world) {}
+
+    eng::GameObject* At(const std::string& path) const {
+        const size_t slash = path.find('/');
+        eng::GameObject* root = m_world.Find(path.substr(0, slash));
+        if (!root || slash == std::string::npos) return root;
+        eng::Transform* found = root->transform().Find(path.substr(slash + 1));
+        return found ? &found->gameObject() : nullptr;
+    }
+    void Type(const std::string& path, const std::string& text) {
+        eng::GameObject* field = At(path);
+        ASSERT_TRUE(field && field->activeInHierarchy()) << path << " is not on the screen";
+        field->GetComponent<eng::InputField>()->SetText(text);
+    }
+    // A press on a button the user can see; false when it is hidden, disabled or missing.
+    bool Press(const std::string& path) {
+        eng::GameObject* button = At(path);
+        return button && button->activeInHierarchy() && button->GetComponent<eng::Button>()->Click();
+    }
+    bool StepUntil(const std::function<bool()>& done, int frames = 3000) {
+        for (int i = 0; i < frames && !done(); ++i) {
+            m_world.Step(1.0 / 60);
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+        return done();
+    }
+    // The sign-in screen's message line once its request is answered and its panel settled.
+    std::string Message() {
+        StepUntil([] { return kx_LoginPro::Instance() && !kx_LoginPro::Instance()->isRequesting; });
+        for (int i = 0; i < 40; ++i) m_world.Step(1.0 / 60);
+        return kx_LoginPro::Instance() ? kx_LoginPro::Instance()->LogTextValue() : std::string();
+    }
+    int Panel() const { return kx_LoginPro::Instance() ? kx_LoginPro::Instance()->ActivePanel() : -1; }
+    bool InScene(const std::string& scene) {
+        return StepUntil([&] { return m_world.ActiveSceneName() == scene; }, 600);
+    }
+
+private:
+    eng::World& m_world;
+};
+
 }  // namespace
 
 TEST_F(LoginScene, FirstRunRegistersThroughTheFormAndTheNextSignsInWithTheRememberedName) {
@@ -155,4 +202,75 @@ TEST_F(LoginScene, SignInWithRememberOffClearsBothRememberedValues) {
     const size_t before = world.Tasks().TaskCount();
     form->SignIn();
     EXPECT_EQ(world.Tasks().TaskCount(), before);
+}
+
+// Registration, the password reset with the mailed key, sign-in, and the clan and staff screens,
+// all through the shipped screens' own fields and buttons.
+TEST_F(LoginScene, PasswordResetAndTheScreensBeyondWorkThroughTheirButtons) {
+    eng::WorldOptions options;
+    options.consoleLevel = core::LogLevel::Error;
+    options.contentRoot = KX_SOURCE_DIR "/content";
+    options.dataDir = profile;
+    options.registry = FullRegistry();
+    eng::World world(options);
+    eng::WorldScope scope(world);
+    world.SetSceneSource(std::make_shared<eng::ContentSceneSource>(world));
+    kx_LoginProDataBase::SetDeployment({fixture.BaseUrl(), fixture.SecretKey()});
+    ASSERT_TRUE(world.LoadSceneNow("Login"));
+    Screens ui(world);
+    ASSERT_TRUE(ui.StepUntil([] {
+        kx_LoginPro* login = kx_LoginPro::Instance();
+        return login && login->State() == LoginScreenState::Idle;
+    }));
+
+    ASSERT_TRUE(ui.Press("LoginCanvas/SignInPanel/RegisterButton"));
+    ui.StepUntil([&] { return ui.Panel() == 1; });
+    ui.Type("LoginCanvas/RegisterPanel/LoginName", "rita");
+    ui.Type("LoginCanvas/RegisterPanel/NickName", "Rita");
+    ui.Type("LoginCanvas/RegisterPanel/EmailGroup/Email", "rita@example.org");
+    ui.Type("LoginCanvas/RegisterPanel/Password", "oldpass1");
+    ui.Type("LoginCanvas/RegisterPanel/RePassword", "oldpass1");
+    ASSERT_TRUE(ui.Press("LoginCanvas/RegisterPanel/SignUpButton"));
+    ASSERT_EQ(ui.Message(), "Register success!");
+    ASSERT_TRUE(ui.Press("LoginCanvas/RegisteredPanel/BackButton"));
+    ui.StepUntil([&] { return ui.Panel() == 0; });
+
+    // Step 1: the reset key goes to the account's mailbox.
+    ASSERT_TRUE(ui.Press("LoginCanvas/SignInPanel/ForgotButton"));
+    ASSERT_TRUE(ui.StepUntil([&] { return ui.Panel() == 6; }));
+    ui.Type("LoginCanvas/ResetRequestPanel/UserName", "rita");
+    ui.Type("LoginCanvas/ResetRequestPanel/Email", "rita@example.org");
+    ASSERT_TRUE(ui.Press("LoginCanvas/ResetRequestPanel/SendButton"));
+    EXPECT_EQ(ui.Message(), "An email with your reset key has ben send to your email-address");
+    ASSERT_TRUE(ui.StepUntil([&] { return ui.Panel() == 7; }));
+    const auto keys = kxtest::ResetKeys(fixture.OutboxDir());
+    ASSERT_EQ(keys.size(), 1u);
+
+    // Step 2: a wrong key is refused by its reply code, the mailed one sets the new password.
+    ui.Type("LoginCanvas/ResetKeyPanel/Key", "ZT-notmine1");
+    ui.Type("LoginCanvas/ResetKeyPanel/New", "newpass1");
+    ui.Type("LoginCanvas/ResetKeyPanel/Repeat", "newpass1");
+    ASSERT_TRUE(ui.Press("LoginCanvas/ResetKeyPanel/ResetButton"));
+    EXPECT_EQ(ui.Message(), "Wrong Reset Key.");
+    ui.Type("LoginCanvas/ResetKeyPanel/Key", *keys.begin());
+    ASSERT_TRUE(ui.Press("LoginCanvas/ResetKeyPanel/ResetButton"));
+    EXPECT_EQ(ui.Message(), "your password has been reset successfully,you can sign in now.");
+    ASSERT_TRUE(ui.StepUntil([&] { return ui.Panel() == 0; }));
+
+    ui.Type("LoginCanvas/SignInPanel/UserName", "rita");
+    ui.Type("LoginCanvas/SignInPanel/Password", "newpass1");
+    ASSERT_TRUE(ui.Press("LoginCanvas/SignInPanel/SignInButton"));
+    ASSERT_EQ(ui.Message(), "Sign In success!");
+    ASSERT_TRUE(ui.StepUntil([&] { return ui.Panel() == 3; }));
+
+    // The clan screen opens from the welcome panel and leads back; so does the staff screen.
+    ASSERT_TRUE(ui.Press("LoginCanvas/WelcomePanel/ClanButton"));
+    ASSERT_TRUE(ui.InScene("ClanMenu"));
+    ASSERT_TRUE(ui.Press("ClanMenuCanvas/BackButton"));
+    ASSERT_TRUE(ui.InScene("Login"));
+    ASSERT_TRUE(world.LoadScene("AdminPanel"));
+    ASSERT_TRUE(ui.InScene("AdminPanel"));
+    ASSERT_TRUE(ui.Press("AdminPanelCanvas/BackButton"));
+    ASSERT_TRUE(ui.InScene("Login"));
+    EXPECT_EQ(world.CaptureLog().Count(core::LogLevel::Error), 0u);
 }
