@@ -38,6 +38,11 @@ struct MapCase {
     float minPathLength;
 };
 
+// Declared before the tests so that their names show the scene.
+void PrintTo(const MapCase& map, std::ostream* os) {
+    *os << map.scene;
+}
+
 const MapCase kMaps[] = {
     {"Harbor", 6, 8, 12, {-26, 0, -15}, {26, 0, 15}, 55},
     {"Foundry", 6, 16, 12, {-95, 0, -30}, {95, 0, 30}, 190},
@@ -124,10 +129,6 @@ TEST_P(MapsTest, TheMapIsAGameDataSceneInTheBuildList) {
     for (const auto& scene : kx_GameData::Instance()->AllScenes)
         if (scene.RealSceneName == GetParam().scene) listed = true;
     EXPECT_TRUE(listed);
-}
-
-void PrintTo(const MapCase& map, std::ostream* os) {
-    *os << map.scene;
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, MapsTest, ::testing::ValuesIn(kMaps),

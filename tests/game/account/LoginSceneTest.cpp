@@ -65,17 +65,11 @@ protected:
 
     // One start of the game on the profile, played by the autopilot until the lobby opens.
     Run Play(bool guest, bool mobile = false) {
-        eng::WorldOptions options;
+        eng::WorldOptions options = ShippedOptions(mobile);
         options.name = "player";
-        options.consoleLevel = core::LogLevel::Error;
-        options.isMobile = mobile;
-        options.contentRoot = KX_SOURCE_DIR "/content";
-        options.dataDir = profile;
-        options.registry = FullRegistry();
         eng::World world(options);
         eng::WorldScope scope(world);
-        world.SetSceneSource(std::make_shared<eng::ContentSceneSource>(world));
-        kx_LoginProDataBase::SetDeployment({fixture.BaseUrl(), fixture.SecretKey()});
+        UseShippedContent(world);
         AccountAutopilotOptions pilot{"pilot one", "Pilot", "pilot-pass-1", "pilot@example.org", guest};
         auto driver = std::make_unique<AccountAutopilot>(world, pilot);
         AccountAutopilot& autopilot = *driver;
@@ -100,6 +94,22 @@ protected:
             if (db->LocalUser) run.user = *db->LocalUser;
         }
         return run;
+    }
+
+    // A world on the shipped content and the profile, as the app makes it.
+    eng::WorldOptions ShippedOptions(bool mobile = false) const {
+        eng::WorldOptions options;
+        options.consoleLevel = core::LogLevel::Error;
+        options.isMobile = mobile;
+        options.contentRoot = KX_SOURCE_DIR "/content";
+        options.dataDir = profile;
+        options.registry = FullRegistry();
+        return options;
+    }
+    // The shipped scenes, and the test's backend as the deployment.
+    void UseShippedContent(eng::World& world) {
+        world.SetSceneSource(std::make_shared<eng::ContentSceneSource>(world));
+        kx_LoginProDataBase::SetDeployment({fixture.BaseUrl(), fixture.SecretKey()});
     }
 
     kxtest::BackendFixture fixture;
@@ -175,15 +185,9 @@ TEST_F(LoginScene, GuestRoadOpensTheLobbyWithoutAnAccount) {
 
 // With the remember toggle off, signing in forgets both the name and the password.
 TEST_F(LoginScene, SignInWithRememberOffClearsBothRememberedValues) {
-    eng::WorldOptions options;
-    options.consoleLevel = core::LogLevel::Error;
-    options.contentRoot = KX_SOURCE_DIR "/content";
-    options.dataDir = profile;
-    options.registry = FullRegistry();
-    eng::World world(options);
+    eng::World world(ShippedOptions());
     eng::WorldScope scope(world);
-    world.SetSceneSource(std::make_shared<eng::ContentSceneSource>(world));
-    kx_LoginProDataBase::SetDeployment({fixture.BaseUrl(), fixture.SecretKey()});
+    UseShippedContent(world);
     eng::Settings::Of(world).SetString(kx_SignIn::REMEMBER_KEY, "old name");
     eng::CredentialStore::Of(world).SetString("login.remember.password", "old pass");
     ASSERT_TRUE(world.LoadSceneNow("Login"));
@@ -207,15 +211,9 @@ TEST_F(LoginScene, SignInWithRememberOffClearsBothRememberedValues) {
 // Registration, the password reset with the mailed key, sign-in, and the clan and staff screens,
 // all through the shipped screens' own fields and buttons.
 TEST_F(LoginScene, PasswordResetAndTheScreensBeyondWorkThroughTheirButtons) {
-    eng::WorldOptions options;
-    options.consoleLevel = core::LogLevel::Error;
-    options.contentRoot = KX_SOURCE_DIR "/content";
-    options.dataDir = profile;
-    options.registry = FullRegistry();
-    eng::World world(options);
+    eng::World world(ShippedOptions());
     eng::WorldScope scope(world);
-    world.SetSceneSource(std::make_shared<eng::ContentSceneSource>(world));
-    kx_LoginProDataBase::SetDeployment({fixture.BaseUrl(), fixture.SecretKey()});
+    UseShippedContent(world);
     ASSERT_TRUE(world.LoadSceneNow("Login"));
     Screens ui(world);
     ASSERT_TRUE(ui.StepUntil([] {
