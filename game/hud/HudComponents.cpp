@@ -38,7 +38,6 @@ void RegisterHudComponents(eng::ComponentRegistry& reg) {
         .Field("KillCamPanel", &kx_UIReferences::KillCamPanel)
         .Field("KillCamText", &kx_UIReferences::KillCamText)
         .Field("RespawnText", &kx_UIReferences::RespawnText)
-        .Field("KillFeedText", &kx_UIReferences::KillFeedText)
         .Field("BlackScreen", &kx_UIReferences::BlackScreen)
         .Field("TeamButtons", &kx_UIReferences::TeamButtons)
         .Field("AutoTeamPanel", &kx_UIReferences::AutoTeamPanel)
@@ -51,6 +50,5 @@ void RegisterHudComponents(eng::ComponentRegistry& reg) {
         .Field("AFKText", &kx_UIReferences::AFKText)
         .Field("PingUI", &kx_UIReferences::PingUI)
         .Field("SpawnProtectionFormat", &kx_UIReferences::SpawnProtectionFormat)
-        .Field("RespawnFormat", &kx_UIReferences::RespawnFormat)
-        .Field("KillFeedLines", &kx_UIReferences::KillFeedLines);
+        .Field("RespawnFormat", &kx_UIReferences::RespawnFormat);
 }

@@ -103,14 +103,6 @@ void kx_UIReferences::SetRespawnCount(int seconds, const std::string& fallbackFo
     Write(RespawnText, core::Format(format, seconds));
 }
 
-void kx_UIReferences::AddKillFeed(const std::string& line) {
-    m_feed.push_back(line);
-    while (static_cast<int>(m_feed.size()) > std::max(1, KillFeedLines)) m_feed.pop_front();
-    std::string all;
-    for (const auto& l : m_feed) all += (all.empty() ? "" : "\n") + l;
-    Write(KillFeedText, all);
-}
-
 void kx_UIReferences::ShowCrosshair(bool show) {
     Show(Crosshair, show);
 }

@@ -2,7 +2,6 @@
 // The match HUD of a map scene: one object, reached through Instance. The match code writes its
 // texts and panels through these operations; each widget is an ordinary UI component of the
 // scene, so what a player would read is what tests read.
-#include <deque>
 #include <string>
 
 #include "game/core/GameTypes.h"
@@ -40,7 +39,6 @@ public:
     eng::Ref<eng::Text> SpawnProtectionText;
     eng::Ref<eng::GameObject> KillCamPanel;
     eng::Ref<eng::Text> KillCamText, RespawnText;
-    eng::Ref<eng::Text> KillFeedText;  // the latest lines, newest last
     eng::Ref<eng::Image> BlackScreen;  // the fade overlay; its colour's alpha is the fade
     eng::Ref<eng::GameObject> TeamButtons, AutoTeamPanel, MenuPanel, ScoreboardPanel, ChangeTeamButton;
     eng::Ref<eng::GameObject> Crosshair;
@@ -52,7 +50,6 @@ public:
     // --- formats and state
     std::string SpawnProtectionFormat;  // empty: the language table's text
     std::string RespawnFormat;
-    int KillFeedLines = 5;
     MenuState m_MenuState = MenuState::Hidde;
     int ChangeTeamTimes = 0;
     bool isInTeam = false;
@@ -77,7 +74,6 @@ public:
     // upper-cased; hidden at 0.
     void SetSpawnProtection(int seconds, const std::string& fallbackFormat);
     void SetRespawnCount(int seconds, const std::string& fallbackFormat);
-    void AddKillFeed(const std::string& line);
     void ShowCrosshair(bool show);
     void ShowPlayerHUD(bool show);
     // Fades the black overlay in (or out) over about a second after `delay`; with `goToLobby`,
@@ -94,5 +90,4 @@ public:
 
 private:
     eng::Task FadeTask(bool fadein, bool goToLobby, float delay);
-    std::deque<std::string> m_feed;
 };

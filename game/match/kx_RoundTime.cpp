@@ -113,7 +113,8 @@ void kx_RoundTime::OnRoomPropertiesUpdate(const net::Table& changed) {
 void kx_RoundTime::OnPhysicsStep() {
     if (!Initialized || Pause || IsBRStarted) return;
     // Until the master's next start time arrives, the finished round's one is no clock at all.
-    if (m_hasFinishedReference && m_Reference == m_finishedReference && !net::Network::IsMasterClient())
+    if (!isFinish && m_hasFinishedReference && m_Reference == m_finishedReference &&
+        !net::Network::IsMasterClient())
         return;
     const float remaining = static_cast<float>(RoundDuration) - (NetworkTime() - m_Reference);
     if (remaining > 0.0001f) {

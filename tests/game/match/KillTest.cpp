@@ -4,10 +4,12 @@
 
 #include <cmath>
 
+#include "game/hud/kx_UIReferences.h"
 #include "game/match/MatchRecord.h"
 #include "game/match/PropertiesKeys.h"
 #include "game/match/kx_GameManager.h"
 #include "game/match/kx_PlayerDamageManager.h"
+#include "platform/engine/ui/Graphic.h"
 #include "platform/net/engine/Network.h"
 #include "tests/game/match/MatchPeers.h"
 
@@ -167,6 +169,29 @@ TEST(Kill, TwoKillsInOneFrameFromTwoPeersBothCountForTheTeam) {
     ASSERT_TRUE(m.Hit(b, d, 25));
     m.RunSeconds(1);
     for (int viewer : {a, b, c, d}) EXPECT_EQ(m.RoomInt(viewer, K::Team1Score), 2) << viewer;
+}
+
+}  // namespace
+
+namespace {
+
+// A nickname is the player's own text: it is a format argument and plain text, never a format or
+// markup of ours.
+TEST(Kill, ANicknameIsNeverReadAsAFormatOrAsMarkup) {
+    MatchPeers m(MatchOptions{.mode = GameMode::FFA});
+    int a = m.AddPeer(), b = m.AddPeer();
+    m.Host().Client(b).SetNickname("{0}{1:N2}<b>x");
+    ASSERT_TRUE(m.Enter(a));
+    ASSERT_TRUE(m.Enter(b));
+    ASSERT_TRUE(m.Spawn(a, 0));
+    ASSERT_TRUE(m.Spawn(b, 0));
+    m.RunSeconds(0.5);
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(m.Hit(b, a, 25));
+    m.RunSeconds(1);
+    const std::string star = m.HUD(a)->FFAScoreText->text;
+    EXPECT_NE(star.find("{0}{1:N2}<\u200Bb>x"), std::string::npos) << star;
+    EXPECT_NE(m.HUD(a)->FFAScoreText->PlainText().find("{0}{1:N2}<b>x"), std::string::npos)
+        << "shown as typed";
 }
 
 }  // namespace

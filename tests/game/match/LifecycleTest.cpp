@@ -7,6 +7,7 @@
 #include "game/hud/kx_UIReferences.h"
 #include "game/match/MatchRecord.h"
 #include "game/match/PropertiesKeys.h"
+#include "game/match/kx_EventHandler.h"
 #include "game/match/kx_GameManager.h"
 #include "game/match/kx_PlayerDamageManager.h"
 #include "game/match/kx_RoundTime.h"
@@ -120,6 +121,11 @@ TEST(Lifecycle, InRoundsStyleTheNextRoundStartsCleanAndOnce) {
     m.RunSeconds(40);  // the round is over on both
     EXPECT_TRUE(m.Clock(a)->isFinish);
     EXPECT_TRUE(m.Clock(b)->isFinish);
+    // While the round stays over the round-end event repeats, every physics step.
+    int ends = 0;
+    m.Host().In(b, [&] { kx_EventHandler::OnRoundEnd().Subscribe([&ends] { ++ends; }); });
+    m.RunSeconds(1);
+    EXPECT_GE(ends, 60);
     m.RunSeconds(11);  // the countdown has run out
     for (int i : {a, b}) {
         SCOPED_TRACE(i);

@@ -111,4 +111,27 @@ TEST(Results, TheGoalEndsTheMatchEverywhereAndTheResultsAreSavedBeforeTheLobby) 
     ASSERT_TRUE(m.RunUntil([&] { return m.Host().World(a).ActiveSceneName() == "MainMenu"; }, 64 * 3));
 }
 
+// Leaving by losing the connection saves nothing (nor do a kick, the idle or the ping removal).
+TEST(Results, ADisconnectionSavesNothing) {
+    kxtest::BackendFixture backend;
+    ASSERT_TRUE(backend.Start()) << backend.Error();
+    MatchPeers m;
+    int a = m.AddPeer(), b = m.AddPeer();
+    ASSERT_TRUE(m.SignIn(a, backend.BaseUrl(), backend.SecretKey(), "dropped"));
+    kx_DataBase* db = m.Host().In(a, [] { return kx_DataBase::Instance(); });
+    ASSERT_TRUE(m.Enter(a));
+    ASSERT_TRUE(m.Enter(b));
+    ASSERT_TRUE(m.Spawn(a, 1));
+    ASSERT_TRUE(m.Spawn(b, 2));
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(m.Hit(a, b, 25));
+    ASSERT_TRUE(m.RunUntil([&] { return m.Kills(a, a) == 1; }));
+    m.Host().In(a, [] { net::Network::Disconnect(); });
+    ASSERT_TRUE(m.RunUntil([&] { return m.Host().World(a).ActiveSceneName() == "MainMenu"; }, 64 * 3));
+    m.RunSeconds(2);
+    EXPECT_EQ(db->LocalUser->Kills, 0);
+    EXPECT_FALSE(db->IsRunningTask());
+    EXPECT_TRUE(Lines(m, a, "<color=green>User data save!").empty());
+    EXPECT_TRUE(Lines(m, a, "Save Time:").empty());
+}
+
 }  // namespace
