@@ -9,6 +9,7 @@
 #include "game/levels/kx_LevelManager.h"
 #include "game/lobby/LobbyComponents.h"
 #include "game/match/MatchComponents.h"
+#include "game/match/kx_KillFeed.h"
 #include "game/match/kx_Scoreboard.h"
 #include "game/shop/ShopComponents.h"
 #include "game/weapons/WeaponComponents.h"
@@ -38,6 +39,7 @@ std::shared_ptr<eng::ComponentRegistry> MakeGameRegistry() {
     RegisterHudComponents(*reg);
     RegisterMatchComponents(*reg);
     RegisterScoreboardComponents(*reg);
+    RegisterKillFeedComponents(*reg);
     RegisterWeaponComponents(*reg);
     RegisterChatComponents(*reg);
     RegisterLobbyComponents(*reg);

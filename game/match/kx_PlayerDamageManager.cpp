@@ -12,6 +12,7 @@
 #include "game/match/kx_BodyPart.h"
 #include "game/match/kx_EventHandler.h"
 #include "game/match/kx_GameManager.h"
+#include "game/match/kx_KillCamUI.h"
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
 #include "platform/engine/GameObject.h"
@@ -290,6 +291,7 @@ void kx_PlayerDamageManager::Die(int32_t killerActor, const std::string& killer,
     if (isLocalBody()) {
         AddDeath();
         if (auto* ui = kx_UIReferences::Instance()) ui->OnKillCam(true, killer, gunID);
+        if (auto* panel = kx_KillCamUI::Instance()) panel->Show(killer, gunID);
         if (killerActor == owner) {
             kx_EventHandler::KillEvent(LocalName(), "",
                                        MatchTexts::Localized(cause == DamageCause::FallDamage ? 20 : 19),

@@ -16,6 +16,11 @@
 #include "game/lobby/kx_PingWatchdog.h"
 #include "game/match/BotRoster.h"
 #include "game/match/PropertiesKeys.h"
+#include "game/match/kx_EventHandler.h"
+#include "game/match/kx_KillFeed.h"
+#include "game/match/kx_KillFeedUI.h"
+#include "game/match/kx_KillNotifierManager.h"
+#include "game/match/kx_LocalKillUI.h"
 #include "game/match/kx_PlayerScoreboardUI.h"
 #include "game/match/kx_Scoreboard.h"
 #include "platform/engine/FunctionSceneSource.h"
@@ -298,4 +303,81 @@ TEST_F(RoomServicesTest, EqualScoresInOneListPutTheLaterRowAbove) {
     peers.Step(80);
     kx_Scoreboard* board = Find<kx_Scoreboard>(0);
     EXPECT_EQ(RowNames(board->TeamFFAPanel.Get()), (std::vector<std::string>{"peer1", "peer2", "peer0"}));
+}
+
+TEST_F(RoomServicesTest, KillFeedLinesReachEveryPeerInTeamColoursWithTheLocalVictimInGreen) {
+    Room(3, {"Delta", "Recon", "Delta"}, {{PropertiesKeys::GameModeKey, net::Value("TDM")}});
+    // Everyone saw the others join.
+    EXPECT_EQ(Find<kx_KillFeed>(0)->shown.size(), 2u);
+    EXPECT_EQ(Find<kx_KillFeed>(0)->shown.back().Killed, "Joined the match");
+    auto before = [&](int i) { return Find<kx_KillFeed>(i)->shown.size(); };
+    size_t b1 = before(1), b2 = before(2);
+    peers.In(0, [] { kx_EventHandler::KillEvent("peer0", "peer1", "Killed [M4]", "Delta", 2, 30); });
+    peers.Step(10);
+    const core::Color team1 = peers.In(1, [] { return kx_GameData::Instance()->Team1Color; });
+    const core::Color green = core::Color::green;
+    ASSERT_EQ(before(1), b1 + 1);
+    const KillFeed& victimView = Find<kx_KillFeed>(1)->shown.back();
+    EXPECT_EQ(victimView.Killer, "peer0");
+    EXPECT_EQ(victimView.HowKill, "Killed [M4]");
+    EXPECT_EQ(victimView.KillerColor, team1);
+    EXPECT_EQ(victimView.KilledColor, green) << "the local victim";
+    const KillFeed& killerView = Find<kx_KillFeed>(0)->shown.back();
+    EXPECT_EQ(killerView.KillerColor, green) << "the local killer";
+    ASSERT_EQ(before(2), b2 + 1);
+    EXPECT_EQ(Find<kx_KillFeed>(2)->shown.back().KillerColor, team1);
+    // The line is on the HUD, newest on top.
+    eng::Transform* panel = Find<kx_KillFeed>(1)->FeedPanel.Get();
+    auto* top = panel->GetChild(0)->gameObject().GetComponent<kx_KillFeedUI>();
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->KillerText->text, "peer0");
+
+    // An empty killer shows the replacement; a leaver gets a line on every peer that stays.
+    peers.In(1, [] { kx_EventHandler::KillEvent("", "peer1", "Committed suicide", "Recon", 5, 20); });
+    peers.Step(10);
+    EXPECT_EQ(Find<kx_KillFeed>(0)->shown.back().Killer, "Unknown");
+    peers.In(2, [] { net::Network::LeaveRoom(); });
+    peers.Step(20);
+    EXPECT_EQ(Find<kx_KillFeed>(0)->shown.back().Killer, "peer2");
+    EXPECT_EQ(Find<kx_KillFeed>(0)->shown.back().HowKill, "Left the match");
+}
+
+TEST_F(RoomServicesTest, InFreeForAllEveryLineIsWhite) {
+    Room(2, {"All", "All"}, {{PropertiesKeys::GameModeKey, net::Value("FFA")}});
+    peers.In(0, [] { kx_EventHandler::KillEvent("peer0", "peer1", "Killed [M4]", "Delta", 2, 30); });
+    peers.Step(10);
+    for (int i = 0; i < 2; ++i) {
+        const KillFeed& line = Find<kx_KillFeed>(i)->shown.back();
+        EXPECT_EQ(line.KillerColor, core::Color::white) << i;
+        EXPECT_EQ(line.KilledColor, core::Color::white) << i;
+    }
+}
+
+TEST_F(RoomServicesTest, StreaksAdvanceWithinTheResetTimeAndCapBeforeTheHeadshotEntry) {
+    Room(1);
+    kx_KillNotifierManager* streaks = Find<kx_KillNotifierManager>(0);
+    kx_LocalKillUI* panel = Find<kx_KillFeed>(0)->LocalKillPanel.Get();
+    auto kill = [&](bool headshot, double afterSeconds) {
+        peers.Step(static_cast<int>(afterSeconds * 64));
+        peers.In(0, [&] { kx_EventHandler::OnKillEvent({"BOT Ada", "M4", headshot, 50}); });
+        peers.Step(1);
+    };
+    kill(false, 0);
+    EXPECT_EQ(streaks->Streak, 0);
+    EXPECT_TRUE(panel->gameObject().activeSelf());
+    EXPECT_EQ(eng::RichText::Plain(panel->ValueText->text), "KILLED IN ACTION");
+    EXPECT_EQ(eng::RichText::Plain(panel->ExtraText->text), "M4 +50");
+    kill(false, 6);  // inside the 7 s: the streak goes on
+    EXPECT_EQ(streaks->Streak, 1);
+    for (int k = 0; k < 8; ++k) kill(false, 0.5);
+    EXPECT_EQ(streaks->Streak, 7) << "capped at the entry before the headshot's";
+    // Quick kills wait their turn in the single local panel, about 3 seconds each.
+    EXPECT_GT(Find<kx_KillFeed>(0)->localKillsQueque.size(), 2u);
+    kill(true, 0.5);
+    EXPECT_EQ(streaks->Streak, 7);
+    peers.Step(64);
+    ASSERT_FALSE(streaks->shownBanners.empty());
+    EXPECT_EQ(streaks->shownBanners.back(), "Headshot");
+    kill(false, 8.5);  // after the reset time: a new streak
+    EXPECT_EQ(streaks->Streak, 0);
 }
