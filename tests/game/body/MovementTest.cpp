@@ -266,7 +266,7 @@ TEST(MovementTest, StepSoundsPlayFromAnyNumberOfClipsAndNeverTheSameTwiceInARow)
             eng::WorldScope scope(w.World());
             c.PlayFootStepAudio(i % 2 == 0);
             if (log.Entries().size() > static_cast<size_t>(plays)) {
-                const std::string& text = log.Entries().back().text;
+                const std::string text = log.Entries().back().text;  // Entries() is a copy
                 if (k.clips > 1 && text == last) ++repeats;
                 last = text;
                 plays = static_cast<int>(log.Entries().size());
