@@ -30,7 +30,15 @@ TEST(UdpKill, FourHitsOfTwentyFiveKillAndCreditTheShooter) {
         ASSERT_TRUE(m.Hit(a, b, 25)) << i;
         m.RunSeconds(0.1);
     }
-    ASSERT_TRUE(m.RunUntil([&] { return m.Kills(b, a) == 1 && m.Deaths(a, b) == 1; }, 64 * 10));
+    // Over a real socket each peer hears the writes in its own time: wait until both agree.
+    auto settled = [&] {
+        for (int viewer : {a, b})
+            if (m.Kills(viewer, a) != 1 || m.Score(viewer, a) != 50 || m.Deaths(viewer, b) != 1 ||
+                m.RoomInt(viewer, PropertiesKeys::Team1Score) != 1)
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(m.RunUntil(settled, 64 * 10));
     for (int viewer : {a, b}) {
         EXPECT_EQ(m.Kills(viewer, a), 1) << viewer;
         EXPECT_EQ(m.Score(viewer, a), 50) << viewer;
