@@ -10,6 +10,10 @@
 
 #include "game/account/LoginUserInfo.h"
 #include "game/account/kx_DataBase.h"
+#include "game/ai/kx_AIHitBox.h"
+#include "game/ai/kx_AIMananger.h"
+#include "game/ai/kx_AIShooterAgent.h"
+#include "game/ai/kx_AIShooterHealth.h"
 #include "game/core/kx_GameData.h"
 #include "game/match/MatchRecord.h"
 #include "game/match/PeerHost.h"
@@ -27,6 +31,8 @@
 #include "platform/engine/ui/Selectable.h"
 #include "platform/net/engine/Network.h"
 #include "platform/net/engine/NetworkView.h"
+#include "platform/physics/CharacterController.h"
+#include "platform/physics/Types.h"
 
 namespace kxapp {
 
@@ -59,6 +65,27 @@ struct Pilot {
             if (!options.empty() && !options.front()->isAnimating && options.front()->SelectButton)
                 options.front()->SelectButton->Click();
         }
+        WalkToTheFight(*gm);
+    }
+    // Until a body has its own driver, the pilot walks it towards the nearest bot of another team
+    // and stops at fighting distance, so that the bots find it.
+    static void WalkToTheFight(kx_GameManager& gm) {
+        if (!gm.OurPlayer) return;
+        auto* mover = gm.OurPlayer->GetComponent<phys::CharacterController>();
+        if (!mover) return;
+        eng::Vector3 me = gm.OurPlayer->transform().position();
+        const Team mine = PlayerProperties::GetPlayerTeam(net::Network::LocalPlayer());
+        eng::Vector3 goal;
+        float best = 1e9f;
+        for (auto* bot : gm.world().FindObjectsOfType<kx_AIShooterAgent>()) {
+            if (bot->death || (mine != Team::None && mine != Team::All && bot->AITeam == mine)) continue;
+            float d = eng::Vector3::Distance(bot->transform().position(), me);
+            if (d < best) best = d, goal = bot->transform().position();
+        }
+        if (best > 1e8f || best < 15) return;
+        eng::Vector3 step = goal - me;
+        step.y = 0;
+        mover->SimpleMove(step.normalized() * 3.5f);
     }
 };
 
@@ -97,7 +124,9 @@ bool PlayMatch(PeerHost& host, const MatchRoadOptions& o, std::ostream& out, std
             if (i > 0) return net::Network::JoinRoom(kRoomName);
             CreateRoomForm form;
             form.roomName = kRoomName;
-            form.maxPlayers = static_cast<int>(std::min(16, std::max(2, o.players)));
+            form.maxPlayers = static_cast<int>(
+                std::min(16, std::max(2, o.bots ? std::max(o.roomSize, o.players) : o.players)));
+            form.withBots = o.bots;
             form.roundTime = o.roundTime;
             form.killGoal = o.killGoal;
             form.maxPing = 1000;  // a match over a bad link (--latency) is still played
@@ -137,8 +166,29 @@ bool PlayMatch(PeerHost& host, const MatchRoadOptions& o, std::ostream& out, std
             host.In(shooter, [&] {
                 auto bodies = LiveBodies(host.World(shooter));
                 std::erase_if(bodies, [](kx_PlayerDamageManager* b) { return b->isLocalBody(); });
-                if (bodies.empty() || !kx_GameManager::Instance() || !kx_GameManager::Instance()->OurPlayer)
+                if (!kx_GameManager::Instance() || !kx_GameManager::Instance()->OurPlayer) return;
+                // The players shoot at the bots of the other team too, through a bot's hit box.
+                std::vector<kx_AIHitBox*> bots;
+                const Team mine = PlayerProperties::GetPlayerTeam(net::Network::LocalPlayer());
+                const eng::Vector3 me = kx_GameManager::Instance()->OurPlayer->transform().position();
+                for (auto* box : host.World(shooter).FindObjectsOfType<kx_AIHitBox>())
+                    if (box->AI && !box->AI->isDead() && box->AI->Agent &&
+                        (o.mode != GameMode::TDM || box->AI->Agent->AITeam != mine) &&
+                        eng::Vector3::Distance(box->transform().position(), me) < 25)
+                        bots.push_back(box);
+                if (!bots.empty() && (bodies.empty() || script.Range(0, 2) == 0)) {
+                    if (script.Range(0, 3) != 0) return;  // most shots at a moving bot miss
+                    kx_AIHitBox* box =
+                        bots[static_cast<size_t>(script.Range(0, static_cast<int>(bots.size())))];
+                    DamageData e;
+                    e.Damage = 25;
+                    e.From = net::Network::NickName();
+                    e.GunID = script.Range(0, 11);
+                    e.Direction = kx_GameManager::Instance()->OurPlayer->transform().position();
+                    box->OnBulletHit(e, phys::RaycastHit{});
                     return;
+                }
+                if (bodies.empty()) return;
                 kx_PlayerDamageManager* victim =
                     bodies[static_cast<size_t>(script.Range(0, static_cast<int>(bodies.size())))];
                 kx_GameData* data = kx_GameData::Instance();
@@ -233,6 +283,20 @@ bool PlayMatch(PeerHost& host, const MatchRoadOptions& o, std::ostream& out, std
                                          {"deaths", PlayerProperties::GetDeaths(&p)},
                                          {"score", PlayerProperties::GetPlayerScore(&p)},
                                          {"headshots", hs}});
+        }
+    });
+    host.In(0, [&] {
+        kx_AIMananger* bots = kx_AIMananger::Instance();
+        if (!bots || bots->BotsStatistics.empty()) return;
+        out << "  bots\n";
+        for (const auto& s : bots->BotsStatistics) {
+            out << core::Format("    {0,-16} {1,-6} kills {2,3}  deaths {3,3}  score {4,5}\n", s.Name,
+                                ToString(s.m_Team), s.Kills, s.Deaths, s.Score);
+            report["bots"].push_back({{"name", s.Name},
+                                      {"team", ToString(s.m_Team)},
+                                      {"kills", s.Kills},
+                                      {"deaths", s.Deaths},
+                                      {"score", s.Score}});
         }
     });
     out << "  winner            " << record.winner << "\n";

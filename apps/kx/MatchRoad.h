@@ -19,6 +19,9 @@ struct MatchRoadOptions {
     GameMode mode = GameMode::TDM;
     int roundTime = 60;  // seconds
     int killGoal = 0;
+    // Bots fill the room up to `roomSize` players (the master simulates them).
+    bool bots = true;
+    int roomSize = 8;
     uint64_t seed = 1;
     double frame = 1.0 / 64;
     net::LinkSettings link{0.02, 0.0, 0.0};

@@ -15,6 +15,7 @@
 #include "platform/engine/ContentPaths.h"
 #include "platform/engine/SceneLoader.h"
 #include "platform/engine/World.h"
+#include "platform/nav/NavWorld.h"
 #include "platform/physics/PhysicsWorld.h"
 
 namespace kxapp {
@@ -98,6 +99,7 @@ int RunPlay(const PlayOptions& o) {
                         .setUp =
                             [](eng::World& w) {
                                 phys::PhysicsWorld::Of(w);
+                                nav::NavWorld::Of(w);  // baked by the map's load, for the bots
                                 w.SetSceneSource(std::make_shared<eng::ContentSceneSource>(w));
                             }});
     host.AddPeer();
@@ -204,6 +206,9 @@ void RegisterPlay(CLI::App& app, int& exitCode) {
     play->add_option("--loss", o->lossPct, "Packet loss of every peer in percent")
         ->check(CLI::Range(0.0, 50.0));
     play->add_option("--report", o->match.reportFile, "Write the match report as JSON to this file");
+    play->add_option("--room-size", o->match.roomSize, "Players of the room; bots take the free places")
+        ->check(CLI::Range(2, 16));
+    play->add_flag("--no-bots{false}", o->match.bots, "No bots in the room");
     play->callback([o, &exitCode] {
         o->match.mode = o->mode == "FFA" ? GameMode::FFA : GameMode::TDM;
         exitCode = RunPlay(*o);

@@ -391,8 +391,17 @@ void kx_AIMananger::AppendHumanEnemies(const kx_AIShooterAgent& bot,
             Team t = PlayerProperties::GetPlayerTeam(&p);
             if (t == Team::None || t == bot.AITeam) continue;
         }
-        if (eng::Transform* body = gm->FindActor(p.nickname)) out.emplace_back(body);
+        if (eng::Transform* body = gm->FindActor(p.nickname))
+            out.emplace_back(AimPointOf(body->gameObject()));
     }
+}
+
+eng::Transform* kx_AIMananger::AimPointOf(eng::GameObject& bodyRoot) {
+    if (auto* bot = bodyRoot.GetComponent<kx_AIShooterAgent>(); bot && bot->AimTarget)
+        return bot->AimTarget.Get();
+    for (kx_BodyPart* part : bodyRoot.GetComponentsInChildren<kx_BodyPart>())
+        if (!part->TakeHeatShot) return &part->transform();
+    return &bodyRoot.transform();
 }
 
 kx_AIShooterAgent* kx_AIMananger::GetBot(int viewID) const {
@@ -585,11 +594,24 @@ Team BodyTeam(const kx_PlayerDamageManager& body) {
 
 void kx_AIMananger::OnBotShotHit(kx_AIShooterAgent& bot, eng::GameObject& object, const AIShotData& shot,
                                  eng::Vector3 point) {
+    // A hit box of a body, else the body itself (its movement capsule).
     auto* part = object.GetComponent<kx_BodyPart>();
-    if (!part || !object.CompareTag("BodyPart") || !part->HealtScript) return;
+    kx_PlayerDamageManager* body =
+        part ? part->HealtScript.Get() : object.GetComponentInParent<kx_PlayerDamageManager>();
+    if (!body || body->dead) return;
     // In team modes a bot's bullet spares the bodies of its own team.
-    if (!isOneTeamMode() && BodyTeam(*part->HealtScript) == bot.AITeam) return;
-    part->GetDamage(shot.Damage, bot.AIName, DamageCause::Bot, shot.Position, shot.WeaponID);
+    if (!isOneTeamMode() && BodyTeam(*body) == bot.AITeam) return;
+    if (part) {
+        part->GetDamage(shot.Damage, bot.AIName, DamageCause::Bot, shot.Position, shot.WeaponID);
+        return;
+    }
+    DamageData e;
+    e.Damage = shot.Damage;
+    e.From = bot.AIName;
+    e.Cause = DamageCause::Bot;
+    e.Direction = shot.Position;
+    e.GunID = shot.WeaponID;
+    body->GetDamage(e);
 }
 
 void kx_AIMananger::OnBotGrenade(kx_AIShooterAgent& bot, eng::GameObject& grenade, const AIShotData& shot) {

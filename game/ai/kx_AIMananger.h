@@ -64,6 +64,9 @@ public:
                       std::vector<eng::Ref<eng::Transform>>& out) const;
     void AppendHumanEnemies(const kx_AIShooterAgent& bot, std::vector<eng::Ref<eng::Transform>>& out) const;
     kx_AIShooterAgent* GetBot(int viewID) const;
+    // Where bots aim at a body: a bot's aim point, a player's chest (its first hit box that is not a
+    // head), else the body's root.
+    static eng::Transform* AimPointOf(eng::GameObject& bodyRoot);
     const BotsStats* GetBotWithMoreKills() const;
     const BotsStats* FindStats(const std::string& name) const;
     bool hasSpaceInTeam(Team team) const;

@@ -8,6 +8,7 @@
 #include "game/ai/kx_AIShooterHealth.h"
 #include "game/ai/kx_AIShooterWeapon.h"
 #include "game/match/kx_GameManager.h"
+#include "game/match/kx_PlayerDamageManager.h"
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
 #include "platform/engine/GameObject.h"
@@ -182,12 +183,7 @@ void kx_AIShooterAgent::GetTarget(eng::Transform* t) {
 void kx_AIShooterAgent::SyncTargetAI(int viewID, const net::NetworkMessageInfo& info) {
     net::NetworkView* view = net::Network::FindView(viewID);
     if (!view) return;
-    eng::GameObject& root = view->Root();
-    // A bot is aimed at through its aim point; a body through its root.
-    if (auto* bot = root.GetComponent<kx_AIShooterAgent>(); bot && bot->AimTarget)
-        Target = bot->AimTarget;
-    else
-        Target = &root.transform();
+    Target = kx_AIMananger::AimPointOf(view->Root());
 }
 
 void kx_AIShooterAgent::ResetTarget(const net::NetworkMessageInfo& info) {
@@ -561,8 +557,12 @@ void kx_AIShooterAgent::LineOfFire() {
     phys::RaycastHit hit;
     ObstacleBetweenTarget = false;
     if (phys::Physics::Linecast(from, target, hit, ObstaclesLayer, phys::QueryTriggerInteraction::Ignore)) {
+        // A body is never an obstacle, the target's least of all: only world geometry blocks.
         eng::Transform* root = hit.root();
-        ObstacleBetweenTarget = !(root && root->gameObject().CompareTag("Player"));
+        bool body = root && (root == &Target->root() || root->gameObject().CompareTag("Player") ||
+                             root->gameObject().GetComponent<kx_PlayerDamageManager>() ||
+                             root->gameObject().GetComponent<kx_AIShooterAgent>());
+        ObstacleBetweenTarget = !body;
     }
 }
 

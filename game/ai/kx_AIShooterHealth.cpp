@@ -86,13 +86,7 @@ void kx_AIShooterHealth::RpcDoDamage(int damage, std::string weaponName, eng::Ve
 
     kx_AIShooterAgent* agent = Agent.Get();
     eng::Transform* attackerBody = nullptr;
-    if (attacker) {
-        eng::GameObject& root = attacker->Root();
-        if (auto* bot = root.GetComponent<kx_AIShooterAgent>(); bot && bot->AimTarget)
-            attackerBody = bot->AimTarget.Get();
-        else
-            attackerBody = &root.transform();
-    }
+    if (attacker) attackerBody = kx_AIMananger::AimPointOf(attacker->Root());
     if (Health >= 1) {
         if (agent && attackerBody &&
             attackerBody->root().gameObject().GetComponent<kx_AIShooterAgent>() != agent) {

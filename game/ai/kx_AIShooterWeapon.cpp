@@ -7,6 +7,7 @@
 #include "game/ai/kx_AIShooterHealth.h"
 #include "game/core/kx_GameData.h"
 #include "game/core/kx_ObjectPooling.h"
+#include "game/weapons/kx_Bullet.h"
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
 #include "platform/engine/GameObject.h"
@@ -27,6 +28,16 @@ using eng::Vector3;
 
 namespace {
 constexpr float kLaunchSpeed = 15;
+
+// The scene's pool, when it has copies of `name`: a bullet the pool lacks is skipped without asking
+// (and without an error line per shot).
+kx_ObjectPooling* PoolWith(const std::string& name) {
+    kx_ObjectPooling* pool = kx_ObjectPooling::Instance();
+    if (!pool) return nullptr;
+    for (const PoolObject& entry : pool->PoolObjectList)
+        if (entry.Name == name) return pool;
+    return nullptr;
+}
 constexpr float kLaunchSpeedSq = kLaunchSpeed * kLaunchSpeed;
 constexpr float kShotRange = 200;
 
@@ -174,10 +185,11 @@ void kx_AIShooterWeapon::Fire(FireReason fireReason) {
     m_BulletData.WeaponName = gun ? gun->Name : w->Name;
 
     // The tracer comes from the pool; a name the pool lacks costs the tracer only, never the shot.
-    if (kx_ObjectPooling* pool = kx_ObjectPooling::Instance()) {
+    if (kx_ObjectPooling* pool = PoolWith(w->BulletName)) {
         eng::GameObject* b = pool->Instantiate(w->BulletName, from, transform().root().rotation());
         bullet = b;
         if (b && target != from) b->transform().LookAt(target);
+        if (b) ShowTracer(*b);
     }
     HitTest(from, target, *w);
 
@@ -218,6 +230,27 @@ void kx_AIShooterWeapon::HitTest(Vector3 from, Vector3 to, const AIWeapon& weapo
     if (AI) AI->OnShotHitOther(*object, m_BulletData, hit.point);
 }
 
+void kx_AIShooterWeapon::ShowTracer(eng::GameObject& b) {
+    // A pooled bullet flies where the shot went and stops where it hits, but the shot's damage is
+    // the master's hit test (with the bots' team rules), so the flying copy never deals any.
+    auto* flying = b.GetComponent<kx_Bullet>();
+    if (!flying) return;
+    BulletData d;
+    d.WeaponName = m_BulletData.WeaponName;
+    d.Damage = 0;
+    d.Position = m_BulletData.Position;
+    d.Spread = 0;
+    d.MaxSpread = 0;
+    d.Speed = m_BulletData.Speed;
+    d.LifeTime = m_BulletData.LifeTime;
+    d.WeaponID = m_BulletData.WeaponID;
+    d.isNetwork = true;
+    d.From = AI ? AI->AIName : std::string();
+    d.Cause = DamageCause::Bot;
+    flying->SetOwner(transform().root());
+    flying->SetUp(d);
+}
+
 void kx_AIShooterWeapon::PlayShotEffects(const AIWeapon& weapon, bool testEnabled) {
     if (FireSource && (!testEnabled || FireSource->enabled())) {
         FireSource->SetPitch(world().PresentationRandom().Range(0.85f, 1.1f));
@@ -231,10 +264,13 @@ void kx_AIShooterWeapon::RpcFire(Vector3 pos, Vector3 look, const net::NetworkMe
     const AIWeapon* w = Weapon();
     if (!w) return;
     SetUpperState(1);
-    if (kx_ObjectPooling* pool = kx_ObjectPooling::Instance()) {
+    if (kx_ObjectPooling* pool = PoolWith("bullet")) {
         eng::GameObject* b = pool->Instantiate("bullet", pos, eng::Quaternion::identity);
         bullet = b;
         if (b && look != pos) b->transform().LookAt(look);
+        m_BulletData.Damage = 0;
+        m_BulletData.isNetwork = true;
+        if (b) ShowTracer(*b);
     }
     m_BulletData.Damage = 0;
     m_BulletData.isNetwork = true;

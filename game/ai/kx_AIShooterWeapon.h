@@ -107,6 +107,7 @@ private:
     void SelectWeapon(int ID);
     void SetUpperState(int state);
     void PlayShotEffects(const AIWeapon& weapon, bool testEnabled);
+    void ShowTracer(eng::GameObject& bullet);
     void HitTest(eng::Vector3 from, eng::Vector3 to, const AIWeapon& weapon);
     eng::Task ReloadTask();
     eng::Task ReloadSounds();

@@ -7,21 +7,28 @@
 #include <set>
 
 #include "apps/kx/GameContent.h"
+#include "game/ai/kx_AIHitBox.h"
 #include "game/ai/kx_AIMananger.h"
 #include "game/ai/kx_AIShooterAgent.h"
 #include "game/ai/kx_AIShooterHealth.h"
 #include "game/match/PeerHost.h"
+#include "game/match/PlayerProperties.h"
 #include "game/match/PropertiesKeys.h"
 #include "game/match/RoomCreation.h"
+#include "game/match/kx_GameManager.h"
+#include "game/match/kx_PlayerDamageManager.h"
+#include "game/match/kx_PlayerSelector.h"
 #include "platform/engine/FunctionSceneSource.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/TemplatesPrototype.h"
 #include "platform/engine/Transform.h"
+#include "platform/engine/ui/Selectable.h"
 #include "platform/nav/NavMeshAgent.h"
 #include "platform/nav/NavWorld.h"
 #include "platform/net/engine/Network.h"
 #include "platform/net/engine/NetworkView.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Types.h"
 #include "tests/game/ai/BotArena.h"
 
 namespace {
@@ -114,6 +121,31 @@ private:
     PeerHost m_host;
 };
 
+// How far each bot walked, sampled once a second (a respawn is a jump, not a walk), and the
+// longest time it wanted to move and did not.
+struct Walks {
+    struct Track {
+        eng::Vector3 last;
+        bool seen = false;
+        double walked = 0, stuckFor = 0, worstStuck = 0;
+    };
+    std::map<std::string, Track> tracks;
+    void Sample(const std::vector<kx_AIShooterAgent*>& bots) {
+        for (kx_AIShooterAgent* bot : bots) {
+            Track& t = tracks[bot->AIName];
+            eng::Vector3 p = bot->transform().position();
+            if (!t.seen) t.last = p, t.seen = true;
+            float moved = eng::Vector3::Distance(p, t.last);
+            if (moved < 10) t.walked += moved;
+            bool wantsToMove = bot->Agent && bot->Agent->hasPath() &&
+                               bot->Agent->remainingDistance() > bot->Agent->stoppingDistance + 0.5f;
+            t.stuckFor = wantsToMove && moved < 0.25f ? t.stuckFor + 1 : 0;
+            t.worstStuck = std::max(t.worstStuck, t.stuckFor);
+            t.last = p;
+        }
+    }
+};
+
 }  // namespace
 
 TEST(BotPeers, EightBotsFightOnHarborAndEveryPeerKeepsTheSameStatistics) {
@@ -125,30 +157,16 @@ TEST(BotPeers, EightBotsFightOnHarborAndEveryPeerKeepsTheSameStatistics) {
     ASSERT_EQ(peers.LivingBots(master).size(), 8u);
     ASSERT_EQ(peers.LivingBots(other).size(), 8u);
 
-    struct Track {
-        eng::Vector3 last;
-        bool seen = false;
-        double walked = 0, stuckFor = 0, worstStuck = 0;
-    };
-    std::map<std::string, Track> tracks;
+    Walks walks;
     double worstGap = 0;
     for (int second = 0; second < 120; ++second) {
         peers.Seconds(1);
+        walks.Sample(peers.LivingBots(master));
         for (kx_AIShooterAgent* bot : peers.LivingBots(master)) {
-            Track& t = tracks[bot->AIName];
-            eng::Vector3 p = bot->transform().position();
-            if (!t.seen) t.last = p, t.seen = true;
-            float moved = eng::Vector3::Distance(p, t.last);
-            t.walked += moved;
-            bool wantsToMove = bot->Agent && bot->Agent->hasPath() &&
-                               bot->Agent->remainingDistance() > bot->Agent->stoppingDistance + 0.5f;
-            t.stuckFor = wantsToMove && moved < 0.25f ? t.stuckFor + 1 : 0;
-            t.worstStuck = std::max(t.worstStuck, t.stuckFor);
-            t.last = p;
             // The other peer shows the same bot close to where the master has it.
             if (kx_AIShooterAgent* copy = peers.BotNamed(other, bot->AIName))
-                worstGap =
-                    std::max<double>(worstGap, eng::Vector3::Distance(copy->transform().position(), p));
+                worstGap = std::max<double>(worstGap, eng::Vector3::Distance(copy->transform().position(),
+                                                                             bot->transform().position()));
         }
         if (second == 60) {
             // A late joiner gets the master's table.
@@ -158,8 +176,8 @@ TEST(BotPeers, EightBotsFightOnHarborAndEveryPeerKeepsTheSameStatistics) {
             EXPECT_EQ(peers.Stats(late), peers.Stats(master));
         }
     }
-    EXPECT_EQ(tracks.size(), 8u);
-    for (auto& [name, t] : tracks) {
+    EXPECT_EQ(walks.tracks.size(), 8u);
+    for (auto& [name, t] : walks.tracks) {
         EXPECT_GE(t.walked, 30) << name;
         EXPECT_LE(t.worstStuck, 5) << name;
     }
@@ -249,8 +267,7 @@ TEST(BotPeers, ANewMasterCarriesOnWithTheSameBots) {
     peers.Seconds(1);
     ASSERT_TRUE(peers.Host().In(second, [] { return net::Network::IsMasterClient(); }));
 
-    std::map<std::string, eng::Vector3> at;
-    std::map<std::string, float> walked;
+    Walks walks;
     // Bots die and come back all along; over 30 s none is ever there twice, and all keep their names.
     std::set<std::string> seen;
     for (int s = 0; s < 30; ++s) {
@@ -261,19 +278,13 @@ TEST(BotPeers, ANewMasterCarriesOnWithTheSameBots) {
             EXPECT_EQ(living.count(n), 1u) << n << " twice at " << s;
             seen.insert(n);
         }
-        for (auto* b : peers.LivingBots(second)) {
-            eng::Vector3 p = b->transform().position();
-            if (at.count(b->AIName)) {
-                float d = eng::Vector3::Distance(at[b->AIName], p);
-                if (d < 10) walked[b->AIName] += d;  // a respawn is a jump, not a walk
-            }
-            at[b->AIName] = p;
-        }
+        walks.Sample(peers.LivingBots(second));
     }
     EXPECT_EQ(seen, names) << "the dead bot is back, nobody else is new";
     EXPECT_TRUE(seen.count(victimName));
     EXPECT_EQ(peers.StatNames(second), names);
-    for (const auto& n : names) EXPECT_GE(walked[n], 10) << n << ": the new master drives every bot";
+    for (const auto& n : names)
+        EXPECT_GE(walks.tracks[n].walked, 10) << n << ": the new master drives every bot";
 }
 
 TEST(BotPeers, BotCallsForgedByAPeerThatIsNotTheMasterAreDropped) {
@@ -319,4 +330,93 @@ TEST(BotPeers, BotCallsForgedByAPeerThatIsNotTheMasterAreDropped) {
     });
     peers.Seconds(0.5);
     EXPECT_EQ(peers.Manager(master)->FindStats(name)->Kills, 1);
+}
+
+namespace {
+
+eng::Button* ButtonAt(eng::World& world, const std::string& path) {
+    eng::GameObject* o = world.Find(path);
+    return o && o->activeInHierarchy() ? o->GetComponent<eng::Button>() : nullptr;
+}
+
+// The player joins a team with the HUD's button and takes the first character of the selector.
+bool SpawnHuman(BotPeers& peers, int i, const char* button) {
+    return peers.Host().RunUntil(
+        [&] {
+            return peers.Host().In(i, [&] {
+                eng::World& w = peers.Host().World(i);
+                kx_GameManager* gm = kx_GameManager::Instance();
+                if (gm && gm->OurPlayer) return true;
+                if (eng::Button* b = ButtonAt(w, std::string("Match/MatchHUD/TeamButtons/") + button))
+                    b->Click();
+                if (kx_PlayerSelector* selector = kx_PlayerSelector::Instance()) {
+                    auto options = selector->Options();
+                    if (!options.empty() && options.front()->SelectButton)
+                        options.front()->SelectButton->Click();
+                }
+                return false;
+            });
+        },
+        64 * 10);
+}
+
+}  // namespace
+
+TEST(BotPeers, BotsAndHumansKillEachOtherAndEveryPeerCreditsTheSame) {
+    BotPeers peers;
+    int master = peers.Add(), human = peers.Add();
+    ASSERT_TRUE(peers.Enter(master));
+    ASSERT_TRUE(peers.Enter(human));
+    ASSERT_TRUE(SpawnHuman(peers, human, "Recon"));
+    // The human walks into the middle of the map, where the bots fight.
+    peers.Host().In(human, [] {
+        kx_GameManager::Instance()->OurPlayer->transform().SetPosition({0, 0.1f, 0});
+    });
+    int32_t actor = peers.Host().In(human, [] { return net::Network::LocalActor(); });
+    auto prop = [&](int viewer, bool kills) {
+        return peers.Host().In(viewer, [&] {
+            const net::Player* p = net::Network::FindPlayer(actor);
+            return kills ? PlayerProperties::GetKills(p) : PlayerProperties::GetDeaths(p);
+        });
+    };
+    auto botKills = [&](int viewer) {
+        int k = 0;
+        for (const auto& s : peers.Manager(viewer)->BotsStatistics) k += s.Kills;
+        return k;
+    };
+    // The human shoots the nearest bot of the other team twice a second, as its weapon would hand
+    // a bullet's hit to the bot's hit box; the bots it hurts turn on it.
+    auto shoot = [&] {
+        peers.Host().In(human, [&] {
+            kx_GameManager* gm = kx_GameManager::Instance();
+            if (!gm->OurPlayer) return;
+            eng::Vector3 me = gm->OurPlayer->transform().position();
+            kx_AIShooterAgent* nearest = nullptr;
+            for (auto* b : peers.Host().World(human).FindObjectsOfType<kx_AIShooterAgent>())
+                if (!b->death && b->AITeam == Team::Delta &&
+                    (!nearest || eng::Vector3::Distance(b->transform().position(), me) <
+                                     eng::Vector3::Distance(nearest->transform().position(), me)))
+                    nearest = b;
+            if (!nearest) return;
+            DamageData e;
+            e.Damage = 10;
+            e.From = net::Network::NickName();
+            e.Direction = me;
+            nearest->GetComponentInChildren<kx_AIHitBox>()->OnBulletHit(e, phys::RaycastHit{});
+        });
+    };
+    int botKillsBefore = botKills(master);
+    for (int t = 0; t < 240 && (prop(human, false) < 1 || prop(human, true) < 1); ++t) {
+        shoot();
+        peers.Seconds(0.5);
+    }
+    peers.Seconds(1);
+    // A bot killed the human: the human's peer counted the death and credited the bot, everywhere.
+    EXPECT_GE(prop(human, false), 1);
+    EXPECT_EQ(prop(master, false), prop(human, false));
+    EXPECT_GT(botKills(master), botKillsBefore);
+    // The human killed a bot: its kill and score, seen alike by both peers.
+    EXPECT_GE(prop(human, true), 1);
+    EXPECT_EQ(prop(master, true), prop(human, true));
+    EXPECT_EQ(peers.Stats(human), peers.Stats(master));
 }
