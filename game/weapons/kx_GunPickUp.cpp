@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/core/kx_GameData.h"
 #include "game/weapons/WeaponLinks.h"
 #include "game/weapons/kx_PickGunManager.h"
 #include "platform/engine/GameObject.h"
@@ -48,7 +49,10 @@ void kx_GunPickUp::OnTriggerEnter(phys::Collider& other) {
         pum->LastTrigger = eng::Ref<kx_GunPickUp>(this);
     localPlayerIn = eng::Ref<net::NetworkView>(body);
     kx_GunManager* manager = body->GetComponentInChildren<kx_GunManager>(true);
-    Equiped = manager && manager->IsEquipped(GunID);
+    // A knife already carried cannot be taken again; any other weapon already carried adds ammunition.
+    const kx_GameData* data = kx_GameData::Instance();
+    const kx_GunInfo* info = data ? data->GetWeapon(GunID) : nullptr;
+    Equiped = info && info->Type == GunType::Knife && manager && manager->IsEquipped(GunID);
     if (m_DetectMode == DetectMode::Trigger) {
         weapons::OfferPickUp(true, GunID, this, Equiped);
     } else if (kx_CameraRay* ray = kx_CameraRay::Instance()) {
