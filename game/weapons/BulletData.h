@@ -2,6 +2,7 @@
 // What a weapon hands its bullet before every shot (refilled each time).
 #include <string>
 
+#include "game/body/PlayerState.h"
 #include "game/match/DamageData.h"
 #include "platform/engine/Math.h"
 
@@ -22,6 +23,3 @@ struct BulletData {
     // Player for a player's weapon; a bot's weapon sets Bot and its own name in From.
     DamageCause Cause = DamageCause::Player;
 };
-
-// What the weapon is doing, streamed to the other peers.
-enum class PlayerFPState { Idle = 0, Firing = 1, Reloading = 2, Aiming = 3, Running = 4, FireAiming = 9 };

@@ -1,5 +1,8 @@
 #include "game/weapons/WeaponLinks.h"
 
+#include "game/body/kx_FirstPersonController.h"
+#include "game/body/kx_PlayerSync.h"
+#include "game/body/touch/kx_TouchHelper.h"
 #include "game/core/kx_GameData.h"
 #include "game/hud/kx_UCrosshair.h"
 #include "game/match/MatchState.h"
@@ -20,10 +23,15 @@
 #include "platform/net/engine/NetworkView.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
+#include "platform/physics/Rigidbody.h"
 
 namespace weapons {
 
 namespace {
+kx_PlayerSync* Sync(const eng::Component& c) {
+    return c.transform().root().GetComponent<kx_PlayerSync>();
+}
+
 bool SameBody(const phys::RaycastHit& hit, const eng::Transform& root) {
     return hit.collider && &hit.collider->transform().root() == &root;
 }
@@ -39,21 +47,53 @@ T* InParents(eng::Transform* t) {
 }  // namespace
 
 BodyState ReadBody(const kx_Gun& gun) {
-    return {};
+    BodyState s;
+    if (const auto* c = gun.transform().root().GetComponent<kx_FirstPersonController>()) {
+        s.running = c->State == PlayerState::Running;
+        s.crouching = c->Crounching;
+        s.runFov = c->RunFov;
+    }
+    return s;
 }
 
-void ReadControls(const kx_Gun& gun, kx_Gun::Controls& controls) {}
+void ReadControls(const kx_Gun& gun, kx_Gun::Controls& controls) {
+    if (const kx_TouchHelper* touch = kx_TouchHelper::Instance(); touch && touch->isActiveAndEnabled()) {
+        controls.fireHeld = touch->FireDown;
+        controls.aim = touch->isAim;
+    }
+}
 
-void WeaponState(const kx_Gun& gun, PlayerFPState state) {}
+void WeaponState(const kx_Gun& gun, PlayerFPState state) {
+    if (auto* sync = Sync(gun)) sync->FPState = state;
+}
 
-void GrenadeShown(const kx_Gun& gun, bool shown) {}
+void GrenadeShown(const kx_Gun& gun, bool shown) {
+    if (auto* sync = Sync(gun)) sync->SetActiveGrenade(shown);
+}
 
-void SendFire(const kx_Gun& gun, int type, eng::Vector3 point) {}
+void SendFire(const kx_Gun& gun, int type, eng::Vector3 point) {
+    if (auto* sync = Sync(gun)) sync->IsFire(static_cast<GunType>(type), point);
+}
 
 void SendGrenade(const kx_Gun& gun, float spread, eng::Vector3 position, eng::Quaternion rotation,
-                 eng::Vector3 angular) {}
+                 eng::Vector3 angular) {
+    if (auto* sync = Sync(gun)) sync->IsFireGrenade(spread, position, rotation, angular);
+}
 
-void SendWeaponBlocked(const kx_GunManager& manager, bool blocked) {}
+void SendWeaponBlocked(const kx_GunManager& manager, bool blocked) {
+    if (auto* sync = Sync(manager)) sync->SetWeaponBlocked(blocked);
+}
+
+void TouchFire(kx_Gun& gun, bool subscribe) {
+    kx_TouchHelper::Events& touch = kx_TouchHelper::Class();
+    if (!subscribe) {
+        touch.OnFireClick.UnsubscribeOwner(&gun);
+        touch.OnReload.UnsubscribeOwner(&gun);
+        return;
+    }
+    touch.OnFireClick.Subscribe(&gun, [&gun] { gun.OnFire(); });
+    touch.OnReload.Subscribe(&gun, [&gun] { gun.OnReload(); });
+}
 
 void StampShooter(const eng::Component& shooter, BulletData& data) {
     data.From = net::Network::NickName();
@@ -141,9 +181,14 @@ void ApplyHit(const phys::RaycastHit& hit, const BulletData& data, eng::Vector3 
         if (kx_UCrosshair* cross = kx_UCrosshair::Instance(false)) cross->OnHit();
 }
 
-void SetUpProjectile(eng::GameObject& projectile, const BulletData& data) {}
+void SetUpProjectile(eng::GameObject& projectile, const BulletData& data) {
+    // Thrown along its forward at the weapon's throw speed; what it does on landing is its own.
+    if (auto* body = projectile.GetComponent<phys::Rigidbody>())
+        body->SetVelocity(projectile.transform().forward() * data.Speed);
+}
 
 void Subscribe(kx_Gun& gun) {
+    TouchFire(gun, true);
     kx_EventHandler::OnKitAmmo().Subscribe(&gun, [&gun](int bullets, int clips, int projectiles) {
         gun.OnPickUpAmmo(bullets, clips, projectiles);
     });
@@ -151,6 +196,7 @@ void Subscribe(kx_Gun& gun) {
 }
 
 void Unsubscribe(kx_Gun& gun) {
+    TouchFire(gun, false);
     kx_EventHandler::OnKitAmmo().UnsubscribeOwner(&gun);
     kx_EventHandler::OnRoundEnd().UnsubscribeOwner(&gun);
 }

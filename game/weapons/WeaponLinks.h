@@ -66,6 +66,7 @@ void ApplyHit(const phys::RaycastHit& hit, const BulletData& data, eng::Vector3 
 void SetUpProjectile(eng::GameObject& projectile, const BulletData& data);
 
 // --- events and HUD
+// The game's events and the touch fire and reload buttons, while the weapon is out.
 void Subscribe(kx_Gun& gun);
 void Unsubscribe(kx_Gun& gun);
 void AmmoChanged(const kx_Gun& gun);

@@ -16,6 +16,7 @@
 #include "platform/engine/input/Input.h"
 #include "platform/engine/presentation/AudioSource.h"
 #include "platform/engine/presentation/Camera.h"
+#include "platform/engine/presentation/ClipFields.h"
 
 using eng::Vector3;
 
@@ -333,8 +334,13 @@ void kx_Gun::PlayReloadAudio(int part) {
 }
 
 void RegisterGunTypes(eng::ComponentRegistry& reg) {
-    reg.Component<kx_Gun>("kx_Gun")
-        .Field("GunID", &kx_Gun::GunID)
+    auto gun = reg.Component<kx_Gun>("kx_Gun");
+    for (auto [name, clip] :
+         {std::pair{"TakeSound", &kx_Gun::TakeSound}, std::pair{"FireSound", &kx_Gun::FireSound},
+          std::pair{"DryFireSound", &kx_Gun::DryFireSound}, std::pair{"ReloadSound", &kx_Gun::ReloadSound},
+          std::pair{"ReloadSound2", &kx_Gun::ReloadSound2}, std::pair{"ReloadSound3", &kx_Gun::ReloadSound3}})
+        eng::ClipField(gun, name, clip);
+    gun.Field("GunID", &kx_Gun::GunID)
         .Field("CrossHairScale", &kx_Gun::CrossHairScale)
         .Field("SoundReloadByAnim", &kx_Gun::SoundReloadByAnim)
         .Field("DelaySource", &kx_Gun::DelaySource)

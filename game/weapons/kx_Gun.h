@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "game/body/kx_NetworkGun.h"
 #include "game/weapons/BulletData.h"
 #include "game/weapons/kx_GunBase.h"
 #include "platform/engine/Math.h"
@@ -24,7 +25,7 @@ class Transform;
 class kx_GunManager;
 class kx_Recoil;
 
-class kx_Gun : public kx_GunBase {
+class kx_Gun : public kx_GunBase, public kx_NetworkGunSource {
 public:
     // Display
     float CrossHairScale = 8;
@@ -120,6 +121,15 @@ public:
     bool m_CamAim() const;
     float BaseSpread() const;
     const BulletData& LastBulletData() const { return m_BulletData; }
+
+    // --- what the third-person copy of this weapon borrows on the other peers
+    int NetworkGunID() const override { return GunID; }
+    const eng::AudioClip& NetworkFireSound() const override { return FireSound; }
+    void SpawnNetworkBullet(eng::Vector3 position, eng::Quaternion rotation,
+                            eng::Vector3 rootPosition) override;
+    void SpawnNetworkGrenade(const eng::TemplateRef& projectile, float spread, eng::Vector3 position,
+                             eng::Quaternion rotation, eng::Vector3 angularVelocity,
+                             eng::Vector3 rootPosition) override;
     // Rounds fired (bullets or pellets counted once per shot) since the weapon woke.
     int ShotsFired() const { return m_shotsFired; }
     int PelletsFired() const { return m_pelletsFired; }

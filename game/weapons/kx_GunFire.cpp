@@ -361,3 +361,40 @@ void kx_Gun::OnPickUpAmmo(int bullets, int clips, int projectiles) {
     }
     RefreshHud();
 }
+
+// ---------------------------------------------------------------------------------- remote replays
+
+void kx_Gun::SpawnNetworkBullet(Vector3 position, Quaternion rotation, Vector3 rootPosition) {
+    kx_ObjectPooling* pool = kx_ObjectPooling::Instance();
+    eng::GameObject* copy = pool ? pool->Instantiate(BulletName, position, rotation) : nullptr;
+    auto* bullet = copy ? copy->GetComponent<kx_Bullet>() : nullptr;
+    if (!bullet) return;
+    BulletData shown;  // a visual bullet: no damage, no force, no spread
+    shown.Damage = 0;
+    shown.ImpactForce = 0;
+    shown.MaxSpread = 0;
+    shown.Spread = 0;
+    shown.Speed = bulletSpeed;
+    shown.Position = rootPosition;
+    shown.WeaponID = GunID;
+    shown.isNetwork = true;
+    bullet->SetOwner(transform().root());
+    bullet->SetUp(shown);
+}
+
+void kx_Gun::SpawnNetworkGrenade(const eng::TemplateRef& projectile, float spread, Vector3 position,
+                                 Quaternion rotation, Vector3 angularVelocity, Vector3 rootPosition) {
+    const eng::TemplateRef& shape = projectile.empty() ? grenade : projectile;
+    if (shape.empty()) return;
+    eng::GameObject* thrown = eng::Instantiate(shape, position, rotation);
+    if (!thrown) return;
+    if (auto* body = thrown->GetComponent<phys::Rigidbody>()) body->SetAngularVelocity(angularVelocity);
+    BulletData shown;
+    shown.MaxSpread = maxSpread;
+    shown.Spread = spread;
+    shown.Speed = bulletSpeed;
+    shown.Position = rootPosition;
+    shown.WeaponID = GunID;
+    shown.isNetwork = true;
+    weapons::SetUpProjectile(*thrown, shown);
+}

@@ -16,6 +16,7 @@
 #include "platform/engine/presentation/Animator.h"
 #include "platform/engine/presentation/AudioSource.h"
 #include "platform/engine/presentation/Camera.h"
+#include "platform/engine/presentation/ClipFields.h"
 
 void kx_GunManager::Awake() {
     if (AllGuns.empty()) {
@@ -341,8 +342,8 @@ void RegisterGunManagerTypes(eng::ComponentRegistry& reg) {
         .Field("secondary", &PlayerClassLoadOut::secondary)
         .Field("Knife", &PlayerClassLoadOut::Knife)
         .Field("Special", &PlayerClassLoadOut::Special);
-    reg.Component<kx_GunManager>("kx_GunManager")
-        .Field("AllGuns", &kx_GunManager::AllGuns)
+    auto manager = reg.Component<kx_GunManager>("kx_GunManager");
+    manager.Field("AllGuns", &kx_GunManager::AllGuns)
         .Field("m_AssaultClass", &kx_GunManager::m_AssaultClass)
         .Field("m_EngineerClass", &kx_GunManager::m_EngineerClass)
         .Field("m_ReconClass", &kx_GunManager::m_ReconClass)
@@ -353,8 +354,19 @@ void RegisterGunManagerTypes(eng::ComponentRegistry& reg) {
         .Field("HeadAnimator", &kx_GunManager::HeadAnimator)
         .Field("TrowPoint", &kx_GunManager::TrowPoint)
         .Field("ASource", &kx_GunManager::ASource);
+    eng::ClipField(manager, "SwitchFireAudioClip", &kx_GunManager::SwitchFireAudioClip);
 }
 
 kx_Recoil* kx_GunManager::Recoil() const {
     return m_recoil.Get();
+}
+
+int kx_GunManager::CurrentGunID() const {
+    const kx_Gun* gun = Equipped(m_Current);
+    return gun ? gun->GunID : -1;
+}
+
+bool kx_GunManager::CurrentGunAiming() const {
+    const kx_Gun* gun = Equipped(m_Current);
+    return gun && gun->isAimed;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/body/PlayerState.h"
 #include "game/core/kx_GameBehaviour.h"
 #include "game/match/kx_EventHandler.h"
 #include "game/weapons/kx_ClassManager.h"
@@ -29,7 +30,7 @@ struct m_Info {
     int Bullets = 0;
 };
 
-class kx_GunManager : public kx_GameBehaviour {
+class kx_GunManager : public kx_GameBehaviour, public kx_BodyWeapons {
 public:
     static constexpr int kPrimarySlot = 0, kSecondarySlot = 1, kGrenadeSlot = 2, kKnifeSlot = 3;
     static constexpr int kSlots = 4;
@@ -83,6 +84,10 @@ public:
     bool IsEquipped(int gunId) const;
     kx_Recoil* Recoil() const;
     bool IsSwitching() const { return !CanSwich; }
+
+    // What the body asks of its weapons.
+    int CurrentGunID() const override;
+    bool CurrentGunAiming() const override;
 
 private:
     eng::Task ChangeGun(int IDfrom, eng::Ref<kx_Gun> next, int newID);

@@ -20,13 +20,6 @@ using kxtest::BodyPeers;
 
 namespace {
 
-// Stands in for the weapons layer: a weapon manager that holds weapon 7.
-class HeldWeapon : public eng::Behaviour, public kx_BodyWeapons {
-public:
-    int CurrentGunID() const override { return 7; }
-    bool CurrentGunAiming() const override { return false; }
-};
-
 float Flat(Vector3 a, Vector3 b) {
     Vector3 d = a - b;
     d.y = 0;
@@ -41,9 +34,8 @@ TEST(BodySyncTest, RemoteCopyFollowsWithinHalfAMetreOverALossyLinkAndSettlesAfte
     ASSERT_NE(peers.Join(1, 2), nullptr);
     peers.Place(0, {-25, 1.1f, -10}, 90);
     eng::GameObject& body = *peers.Body(0);
-    peers.host.In(0, [&] {
-        body.transform().Find("CameraRoot/HeatRoot/GunManager")->gameObject().AddComponent<HeldWeapon>();
-    });
+    // The owner takes out its secondary weapon (weapon 7 of the default loadout) with key 2.
+    peers.Script(0).At(peers.Frame(0) + 1).Tap(KeyCode::Alpha2);
     peers.Seconds(1.0);
     eng::GameObject* copy = peers.Copy(1, 0);
     ASSERT_NE(copy, nullptr);
