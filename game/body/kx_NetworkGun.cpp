@@ -7,7 +7,13 @@
 #include "platform/engine/presentation/Effects.h"
 
 kx_NetworkGunSource* kx_NetworkGun::Source_() const {
-    return dynamic_cast<kx_NetworkGunSource*>(LocalGun.Get());
+    eng::Component* c = LocalGun.Get();
+    if (!c) return nullptr;
+    if (auto* source = dynamic_cast<kx_NetworkGunSource*>(c)) return source;
+    // Content names the weapon's object, which resolves to its first component: look among them.
+    for (const auto& other : c->gameObject().Components())
+        if (auto* source = dynamic_cast<kx_NetworkGunSource*>(other.get())) return source;
+    return nullptr;
 }
 
 int kx_NetworkGun::GetWeaponID() {

@@ -21,6 +21,7 @@
 #include "platform/engine/presentation/Camera.h"
 #include "platform/net/engine/Network.h"
 #include "platform/net/engine/NetworkView.h"
+#include "platform/physics/CharacterController.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
@@ -30,10 +31,6 @@ namespace weapons {
 namespace {
 kx_PlayerSync* Sync(const eng::Component& c) {
     return c.transform().root().GetComponent<kx_PlayerSync>();
-}
-
-bool SameBody(const phys::RaycastHit& hit, const eng::Transform& root) {
-    return hit.collider && &hit.collider->transform().root() == &root;
 }
 
 template <typename T>
@@ -125,22 +122,31 @@ bool IsTeamMate(const eng::Transform& root) {
     return (mine == Team::Delta || mine == Team::Recon) && mine == theirs;
 }
 
-bool ViewRay(const eng::Component& shooter, eng::Vector3 origin, eng::Vector3 direction,
-             phys::RaycastHit& hit, float maxDistance, int layerMask) {
-    const eng::Transform& root = shooter.transform().root();
+bool ShotRay(const eng::Transform* owner, eng::Vector3 origin, eng::Vector3 direction, float maxDistance,
+             int layerMask, phys::RaycastHit& hit) {
+    auto passes = [owner](const phys::RaycastHit& h) {
+        if (!h.collider) return true;
+        if (dynamic_cast<const phys::CharacterController*>(h.collider)) return true;
+        return owner && &h.collider->transform().root() == owner;
+    };
     if (!phys::Physics::Raycast(origin, direction, hit, maxDistance, layerMask,
                                 phys::QueryTriggerInteraction::Ignore))
         return false;
-    if (!SameBody(hit, root)) return true;
-    // The shooter's own hit boxes are in the way: take the first hit beyond them.
+    if (!passes(hit)) return true;
+    // Something the shot goes through is first: take the first hit beyond it.
     for (const phys::RaycastHit& h : phys::Physics::RaycastAll(origin, direction, maxDistance, layerMask,
                                                                phys::QueryTriggerInteraction::Ignore)) {
-        if (!SameBody(h, root)) {
+        if (!passes(h)) {
             hit = h;
             return true;
         }
     }
     return false;
+}
+
+bool ViewRay(const eng::Component& shooter, eng::Vector3 origin, eng::Vector3 direction,
+             phys::RaycastHit& hit, float maxDistance, int layerMask) {
+    return ShotRay(&shooter.transform().root(), origin, direction, maxDistance, layerMask, hit);
 }
 
 GameMode CurrentMode(const eng::Component& c) {

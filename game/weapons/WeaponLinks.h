@@ -47,7 +47,11 @@ int LocalBodyViewId();
 bool IsLocalBody(const eng::Component& c);
 
 // --- queries
-// The first solid hit along the ray that is not part of `shooter`'s own body.
+// What a shot meets first along the ray: a hit box or anything solid, never a body's movement
+// capsule (the hit boxes are inside it) nor anything of the body `owner` (the shooter; may be null).
+bool ShotRay(const eng::Transform* owner, eng::Vector3 origin, eng::Vector3 direction, float maxDistance,
+             int layerMask, phys::RaycastHit& hit);
+// The same from the shooter's view.
 bool ViewRay(const eng::Component& shooter, eng::Vector3 origin, eng::Vector3 direction,
              phys::RaycastHit& hit, float maxDistance, int layerMask = ~(1 << 2));
 

@@ -65,18 +65,7 @@ void kx_Bullet::OnUpdate() {
 }
 
 bool kx_Bullet::Cast(eng::Vector3 dir, float length, phys::RaycastHit& hit) const {
-    if (!phys::Physics::Raycast(m_oldPos, dir, hit, length, HitLayers, phys::QueryTriggerInteraction::Ignore))
-        return false;
-    if (!m_owner || &hit.collider->transform().root() != m_owner.Get()) return true;
-    // The shooter's own body is in the way: the first hit beyond it counts.
-    for (const phys::RaycastHit& h :
-         phys::Physics::RaycastAll(m_oldPos, dir, length, HitLayers, phys::QueryTriggerInteraction::Ignore)) {
-        if (&h.collider->transform().root() != m_owner.Get()) {
-            hit = h;
-            return true;
-        }
-    }
-    return false;
+    return weapons::ShotRay(m_owner.Get(), m_oldPos, dir, length, HitLayers, hit);
 }
 
 void kx_Bullet::Impact(const phys::RaycastHit& hit) {

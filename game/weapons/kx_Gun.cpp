@@ -77,7 +77,7 @@ void kx_Gun::Setup(bool initial) {
 }
 
 void kx_Gun::OnEnable() {
-    if (Source && !TakeSound.empty()) {
+    if (Source && Source->isActiveAndEnabled() && !TakeSound.empty()) {
         Source->clip = TakeSound;
         Source->Play();
     }
