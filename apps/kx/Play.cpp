@@ -195,8 +195,9 @@ void RegisterPlay(CLI::App& app, int& exitCode) {
         ->check(CLI::Range(0, 16));
     play->add_option("--map", o->match.map, "Map scene of the match");
     play->add_option("--mode", o->mode, "Game mode of the match")->check(CLI::IsMember({"TDM", "FFA"}));
-    play->add_option("--round-time", o->match.roundTime, "Round time in seconds")
-        ->check(CLI::Range(10, 3600));
+    play->add_option("--round-time", o->match.roundTime,
+                     "Round time in seconds (the room closes for its last 30)")
+        ->check(CLI::Range(40, 3600));
     play->add_option("--kill-goal", o->match.killGoal, "Kills that end the round (0: none)")
         ->check(CLI::Range(0, 1000));
     play->add_option("--latency", o->latencyMs, "Link latency of every peer in ms")

@@ -75,6 +75,37 @@ TEST_F(KxPlay, RegistersOnceThenSignsTheSameAccountIn) {
     EXPECT_EQ(guest.out.find("signed in as"), std::string::npos) << guest.out;
 }
 
+// The match after sign-in: played to its results on the peer host, its report printed and written
+// as JSON, every peer's scoreboard the same even over a slow and lossy link, and what was saved is
+// what the backend gives back at the next sign-in.
+TEST_F(KxPlay, PlaysAMatchReportsItAndItsTotalsAreStored) {
+    const std::string report = (dir / "r.json").string();
+    const std::string args =
+        "play --players 3 --time 0 --round-time 40 --latency 150 --loss 10 --profile match --data " +
+        (dir / "data").string() + " --report " + report;
+    ProcessRun first = RunKx(args);
+    ASSERT_EQ(first.exitCode, 0) << first.out;
+    EXPECT_NE(first.out.find("Match on Harbor (TDM), 3 peers"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("  peers agree       yes"), std::string::npos) << first.out;
+    std::ifstream in(report);
+    const std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char* field : {"\"players\"", "\"kills\"", "\"winner\"", "\"peers\"", "\"scoreboard\"",
+                              "\"headshots\"", "\"peersAgree\": true", "\"saved\""})
+        EXPECT_NE(json.find(field), std::string::npos) << field << "\n" << json;
+    // "kills K, deaths D, score S" of the line that starts with `label`.
+    auto totals = [](const std::string& out, const std::string& label) {
+        size_t at = out.find(label);
+        if (at == std::string::npos) return std::string();
+        at = out.find("kills ", at);
+        return out.substr(at, out.find(", coins", at) - at);
+    };
+    ProcessRun second = RunKx(args);
+    ASSERT_EQ(second.exitCode, 0) << second.out;
+    EXPECT_EQ(totals(first.out, "stored totals"), "kills 0, deaths 0, score 0");
+    EXPECT_NE(totals(first.out, "saved totals"), totals(first.out, "stored totals")) << "the match was saved";
+    EXPECT_EQ(totals(second.out, "stored totals"), totals(first.out, "saved totals")) << second.out;
+}
+
 TEST_F(KxPlay, BadFlagsAndBadContentGiveOneLineAndExitTwo) {
     std::filesystem::create_directories(dir / "content" / "scenes");
     std::ofstream(dir / "content" / "scenes" / "build.json") << R"({"scenes": ["Broken"]})";

@@ -148,4 +148,40 @@ TEST(Lifecycle, InRoundsStyleTheNextRoundStartsCleanAndOnce) {
     EXPECT_EQ(m.Host().In(b, [] { return MatchRecord::Current().roundsFinished; }), 1);
 }
 
+TEST(Lifecycle, EqualTeamScoresAtTimeOutAreWonByNoOne) {
+    MatchPeers m(MatchOptions{.roundTime = 40});
+    int a = m.AddPeer(), b = m.AddPeer();
+    ASSERT_TRUE(m.Enter(a));
+    ASSERT_TRUE(m.Enter(b));
+    m.RunSeconds(41);
+    for (int i : {a, b}) {
+        EXPECT_TRUE(m.Clock(i)->isFinish) << i;
+        EXPECT_EQ(m.Host().In(i, [] { return MatchRecord::Current().winner; }), "No One") << i;
+        EXPECT_EQ(m.HUD(i)->FinalWinnerText->text, "NO ONE WON THIS ROUND!") << i;
+    }
+}
+
+// Battle royale without its transport plane: the survivors' count, a leaver after the start
+// counted as a death, and the last survivor's win.
+TEST(Lifecycle, InBattleRoyaleTheLastSurvivorWins) {
+    MatchPeers m(MatchOptions{.mode = GameMode::BR, .roundTime = 10});
+    int a = m.AddPeer(), b = m.AddPeer();
+    ASSERT_TRUE(m.Enter(a));
+    EXPECT_EQ(m.GM(a)->GameMatchState, MatchState::Waiting);
+    ASSERT_TRUE(m.Enter(b));
+    ASSERT_TRUE(m.Spawn(a, 0));
+    ASSERT_TRUE(m.Spawn(b, 0));
+    EXPECT_EQ(m.HUD(a)->TotalAlive->text, "2 Joined");
+    m.RunSeconds(12);  // the pre-round countdown runs out: the phase starts, everyone boards
+    EXPECT_TRUE(m.Clock(a)->IsBRStarted);
+    EXPECT_TRUE(m.Clock(b)->IsBRStarted);
+    EXPECT_EQ(m.HUD(a)->TotalAlive->text, "2 Alive");
+    EXPECT_EQ(m.Body(a, a), nullptr);
+    m.Host().In(b, [] { net::Network::LeaveRoom(); });
+    ASSERT_TRUE(m.RunUntil([&] { return m.Clock(a)->isFinish; }, 64));
+    EXPECT_EQ(m.HUD(a)->BRResultText->text, "WINNER WINNER PIZZA DINNER");
+    EXPECT_EQ(m.HUD(a)->BRRankText->text, "#1/2");
+    EXPECT_EQ(m.HUD(a)->TotalAlive->text, "1 Alive");
+}
+
 }  // namespace

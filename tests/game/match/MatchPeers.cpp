@@ -136,6 +136,7 @@ bool MatchPeers::Enter(int i) {
         form.roomName = kRoom;
         form.maxPlayers = 16;
         form.roundTime = m_options.roundTime;
+        form.battleRoyaleCountdown = m_options.roundTime;
         form.killGoal = m_options.killGoal;
         form.mode = m_options.mode;
         form.map.RealSceneName = "Arena";
@@ -182,10 +183,16 @@ bool MatchPeers::ChooseTeam(int i, int teamButton) {
     };
     if (!active("Match/MatchHUD/TeamButtons")) {
         // In play already: the pause key opens the menu, whose button offers the team change.
-        if (!ClickMenu(i, "ChangeTeam")) return false;
+        if (!ClickMenu(i, "ChangeTeam")) {
+            lastFailure = "no change-team button";
+            return false;
+        }
     }
     eng::Button* team = m_host.In(i, [&] { return FindButton(world, path); });
-    if (!team) return false;
+    if (!team || !m_host.In(i, [&] { return team->gameObject().activeInHierarchy(); })) {
+        lastFailure = std::string("no team button ") + path;
+        return false;
+    }
     m_host.In(i, [&] { team->Click(); });
     m_host.Step();
     return true;
@@ -199,9 +206,13 @@ bool MatchPeers::PickCharacter(int i) {
     const bool picked = m_host.In(i, [&] {
         kx_PlayerSelector* selector = kx_PlayerSelector::Instance();
         if (!selector) return false;
-        if (selector->IsSelected() && !selector->isChangeOfTeam) return true;  // spawned again at once
+        // The choice is on screen, or the same character was given again at once.
+        if (!selector->ContentUI || !selector->ContentUI->activeSelf()) return selector->IsSelected();
         auto options = selector->Options();
-        if (options.empty() || !options.front()->SelectButton) return false;
+        if (options.empty() || !options.front()->SelectButton) {
+            lastFailure = "no character to choose";
+            return false;
+        }
         options.front()->SelectButton->Click();
         return true;
     });

@@ -52,6 +52,8 @@ public:
     // player is in play already), then the first character of the choice.
     bool ChooseTeam(int i, int teamButton);
     bool PickCharacter(int i);
+    // Why the last Spawn, ChooseTeam or PickCharacter failed.
+    std::string lastFailure;
     // A key press of one frame, and a button of the pause menu (opened with Escape).
     bool PressKey(int i, eng::KeyCode key);
     bool ClickMenu(int i, const std::string& button);

@@ -135,4 +135,23 @@ TEST(Spawn, TheRegistryForgetsBodiesThatAreGoneAndPlayersWhoLeft) {
     EXPECT_FALSE(gm->OthersActorsInScene[0].Actor);
 }
 
+TEST(Spawn, TheChangeTeamButtonIsOfferedWhileTheChangesAreAtMostTheLimit) {
+    MatchPeers m;  // team changes allowed, at most MaxChangeTeamTimes (3)
+    int a = m.AddPeer(), b = m.AddPeer();
+    ASSERT_TRUE(m.Enter(a));
+    ASSERT_TRUE(m.Enter(b));
+    ASSERT_TRUE(m.Spawn(a, 1));
+    int changes = 0;
+    for (int team : {2, 1, 2, 1}) {
+        bool ok = m.Spawn(a, team);
+        ASSERT_TRUE(ok) << "change " << changes + 1 << ": " << m.lastFailure;
+        ++changes;
+        EXPECT_EQ(m.HUD(a)->ChangeTeamTimes, changes);
+        EXPECT_EQ(m.GM(a)->LocalPlayerTeam, team == 1 ? Team::Delta : Team::Recon);
+    }
+    // Four changes made (3 < 4): the menu no longer offers the button.
+    EXPECT_FALSE(m.ClickMenu(a, "ChangeTeam"));
+    EXPECT_EQ(m.GM(a)->LocalPlayerTeam, Team::Delta);
+}
+
 }  // namespace
