@@ -5,6 +5,7 @@
 #include "game/lobby/kx_KickVotation.h"
 #include "game/lobby/kx_KickVotationUI.h"
 #include "game/lobby/kx_KickVoteButton.h"
+#include "game/lobby/kx_LevelPreview.h"
 #include "game/lobby/kx_Lobby.h"
 #include "game/lobby/kx_LobbyButton.h"
 #include "game/lobby/kx_LobbyOptions.h"
@@ -42,6 +43,20 @@ void RegisterLobbyComponents(eng::ComponentRegistry& reg) {
         .Field("YesKey", &kx_KickVotation::YesKey)
         .Field("NoKey", &kx_KickVotation::NoKey)
         .Field("UI", &kx_KickVotation::UI);
+    reg.Component<kx_LevelPreviewUI>("kx_LevelPreviewUI")
+        .Field("Icon", &kx_LevelPreviewUI::Icon)
+        .Field("ProgressImg", &kx_LevelPreviewUI::ProgressImg)
+        .Field("NameText", &kx_LevelPreviewUI::NameText)
+        .Field("XpText", &kx_LevelPreviewUI::XpText)
+        .Field("CurrentMarkUI", &kx_LevelPreviewUI::CurrentMarkUI);
+    reg.Component<kx_LevelPreview>("kx_LevelPreview")
+        .Field("PreviewTemplate", &kx_LevelPreview::PreviewTemplate)
+        .Field("Panel", &kx_LevelPreview::Panel)
+        .Field("LevelList", &kx_LevelPreview::LevelList)
+        .Field("CurrentLevelImg", &kx_LevelPreview::CurrentLevelImg)
+        .Field("NextLevelImg", &kx_LevelPreview::NextLevelImg)
+        .Field("ProgressSlider", &kx_LevelPreview::ProgressSlider)
+        .Field("ScoreText", &kx_LevelPreview::ScoreText);
     reg.Component<kx_KickVoteButton>("kx_KickVoteButton").Field("Close", &kx_KickVoteButton::Close);
     reg.Component<kx_KickVotationUI>("kx_KickVotationUI")
         .Field("Window", &kx_KickVotationUI::Window)
@@ -111,6 +126,10 @@ void RegisterLobbyComponents(eng::ComponentRegistry& reg) {
         .Field("FadeImage", &kx_Lobby::FadeImage)
         .Field("RegionDropdown", &kx_Lobby::RegionDropdown)
         .Field("Options", &kx_Lobby::Options)
+        .Field("LevelUIRoot", &kx_Lobby::LevelUIRoot)
+        .Field("LevelUIIcon", &kx_Lobby::LevelUIIcon)
+        .Field("LevelIcon", &kx_Lobby::LevelIcon)
+        .Field("LevelUINameText", &kx_Lobby::LevelUINameText)
         .Field("RoomNameField", &kx_Lobby::RoomNameField)
         .Field("RoomPasswordField", &kx_Lobby::RoomPasswordField)
         .Field("MaxPlayersDropdown", &kx_Lobby::MaxPlayersDropdown)

@@ -9,6 +9,7 @@
 #include "game/core/kx_GameData.h"
 #include "game/core/kx_Localization.h"
 #include "game/core/kx_UtilityHelper.h"
+#include "game/levels/kx_LevelManager.h"
 #include "game/lobby/kx_LobbyOptions.h"
 #include "game/lobby/kx_NetworkGame.h"
 #include "game/lobby/kx_RoomInfo.h"
@@ -131,8 +132,29 @@ void kx_Lobby::SetUpScreens() {
         d->onValueChanged.Subscribe(this, [this](int index) { ChangeServerCloud(index); });
     }
     if (auto* options = Options.Get()) options->LoadSettings();
+    AnnounceLevel();
     ShowNotices();
     RefreshTexts();
+}
+
+void kx_Lobby::ResetSettings() {
+    if (auto* options = Options.Get()) options->ResetSettings();
+    AnnounceLevel();
+    ShowNotices();
+}
+
+void kx_Lobby::AnnounceLevel() {
+    kx_LevelManager* levels = kx_LevelManager::Instance();
+    if (!levels) return;
+    const LevelInfo* level = levels->GetLevel();
+    if (levels->isNewLevel() && level) {
+        if (eng::Image* icon = LevelUIIcon.Get()) icon->sprite = level->Icon.id;
+        if (eng::Text* name = LevelUINameText.Get()) name->text = level->Name;
+        SetActive(LevelUIRoot, true);
+        levels->Refresh();
+    }
+    levels->GetInfo();
+    if (eng::Image* icon = LevelIcon.Get(); icon && level) icon->sprite = level->Icon.id;
 }
 
 void kx_Lobby::SelectStoredRegion() {

@@ -16,6 +16,7 @@ namespace eng {
 class CanvasGroup;
 class Dropdown;
 class GameObject;
+class Image;
 class InputField;
 class Text;
 class Toggle;
@@ -46,6 +47,10 @@ public:
     eng::Ref<eng::CanvasGroup> FadeImage;
     eng::Ref<eng::Dropdown> RegionDropdown;
     eng::Ref<kx_LobbyOptions> Options;
+    // The new-level banner (m_LevelUI) and the icon of the player's level.
+    eng::Ref<eng::GameObject> LevelUIRoot;
+    eng::Ref<eng::Image> LevelUIIcon, LevelIcon;
+    eng::Ref<eng::Text> LevelUINameText;
     // The create-room form.
     eng::Ref<eng::InputField> RoomNameField, RoomPasswordField;
     eng::Ref<eng::Dropdown> MaxPlayersDropdown, RoundTimeDropdown, KillGoalDropdown, PingLimitDropdown,
@@ -73,6 +78,8 @@ public:
     void ChangeWindow(int index);
     void HideAllWindows();
     void CloseNotice(int which);  // 0 kick, 1 idle, 2 ping, 3 max ping, 4 disconnect
+    // Reloads the settings (discarding unsaved changes), which also announces a new level.
+    void ResetSettings();
 
     void GetPlayerName();
     void EnterName();
@@ -112,6 +119,7 @@ private:
     eng::Task DisconnectSoon(double seconds);
     void ShowCoins();
     void SetUpScreens();
+    void AnnounceLevel();
     void ShowNotices();
     void RefreshTexts();
     void SelectStoredRegion();

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "game/lobby/kx_LevelPreview.h"
 #include "game/lobby/kx_Lobby.h"
 #include "game/lobby/kx_LobbyOptions.h"
 #include "platform/engine/Debug.h"
@@ -35,11 +36,21 @@ constexpr std::pair<const char*, Handler> kActions[] = {
      [](kx_Lobby& l, int) {
          if (auto* o = l.Options.Get()) o->Save();
      }},
-    {"ResetSettings",
-     [](kx_Lobby& l, int) {
-         if (auto* o = l.Options.Get()) o->ResetSettings();
-     }},
+    {"ResetSettings", [](kx_Lobby& l, int) { l.ResetSettings(); }},
     {"QuitGame", [](kx_Lobby& l, int) { l.QuitGame(); }},
+    {"ShowLevels",
+     [](kx_Lobby&, int) {
+         if (auto* p = eng::World::Current().FindObjectOfType<kx_LevelPreview>(true)) p->ShowList();
+     }},
+    {"CloseLevels",
+     [](kx_Lobby&, int) {
+         if (auto* p = eng::World::Current().FindObjectOfType<kx_LevelPreview>(true))
+             if (eng::GameObject* list = p->LevelList.Get()) list->SetActive(false);
+     }},
+    {"CloseLevelBanner",
+     [](kx_Lobby& l, int) {
+         if (eng::GameObject* banner = l.LevelUIRoot.Get()) banner->SetActive(false);
+     }},
 };
 
 Handler HandlerOf(const std::string& action) {

@@ -7,7 +7,9 @@
 #include "apps/kx/GameContent.h"
 #include "game/account/kx_DataBase.h"
 #include "game/core/LocalPlayerSettings.h"
+#include "game/levels/kx_LevelManager.h"
 #include "game/lobby/autopilot/LobbyAutopilot.h"
+#include "game/lobby/kx_LevelPreview.h"
 #include "game/lobby/kx_Lobby.h"
 #include "game/lobby/kx_LobbyOptions.h"
 #include "game/lobby/kx_NetworkGame.h"
@@ -183,4 +185,46 @@ TEST_F(LobbyTest, AStoredRegionThatIsNotServedFallsBackToTheDefault) {
         return l.find("Region 40 is not in the list") != std::string::npos;
     }));
     EXPECT_EQ(Lobby(0)->PendingRegion, -1);
+}
+
+TEST_F(LobbyTest, ANewLevelIsAnnouncedOnceAndTheLevelListShowsTheWayToTheNext) {
+    Peer({.goal = Goal::Stay}, [] { kx_LevelManager::Instance()->SetNewLevel(true); });
+    peers.Step(2);
+    kx_Lobby* lobby = Lobby(0);
+    ASSERT_NE(lobby, nullptr);
+    ASSERT_TRUE(Shown(lobby->LevelUIRoot));
+    EXPECT_EQ(lobby->LevelUINameText->text, "Recruit");
+    EXPECT_EQ(lobby->LevelIcon->sprite, "ui/levels/level01");
+    EXPECT_FALSE(peers.In(0, [] { return kx_LevelManager::Instance()->isNewLevel(); }));
+    peers.In(0, [&] { lobby->ResetSettings(); });
+    // The banner was closed by nobody yet, but a second settings load announces nothing new.
+    peers.In(0, [&] { lobby->LevelUIRoot->SetActive(false); });
+    peers.In(0, [&] { lobby->ResetSettings(); });
+    EXPECT_FALSE(Shown(lobby->LevelUIRoot));
+
+    // A guest's list counts from 10000 XP: reached levels are full, the next one partly, the rest empty.
+    kx_LevelPreview* preview =
+        peers.In(0, [] { return eng::World::Current().FindObjectOfType<kx_LevelPreview>(); });
+    ASSERT_NE(preview, nullptr);
+    EXPECT_FALSE(Shown(preview->LevelList));
+    peers.In(0, [&] { lobby->ChangeWindow(lobby->MainMenuWindow); });
+    eng::GameObject* button =
+        peers.In(0, [] { return eng::World::Current().Find("LobbyCanvas/Windows/MainWindow/LevelsButton"); });
+    ASSERT_NE(button, nullptr);
+    eng::Button* levels = button->GetComponent<eng::Button>();
+    ASSERT_NE(levels, nullptr);
+    peers.In(0, [&] { EXPECT_TRUE(levels->Click()); });
+    EXPECT_TRUE(Shown(preview->LevelList));
+    EXPECT_EQ(preview->ScoreText->text, "10000 XP");
+    int partial = 0, empty = 0;
+    for (eng::Transform* row : preview->Panel->children()) {
+        auto* ui = row->gameObject().GetComponent<kx_LevelPreviewUI>();
+        float fill = ui->ProgressImg->fillAmount();
+        if (fill > 0 && fill < 1) ++partial;
+        if (fill == 0) ++empty;
+    }
+    const auto& all = peers.In(0, [] { return kx_LevelManager::Instance()->Levels; });
+    EXPECT_EQ(preview->Panel->childCount(), static_cast<int>(all.size()));
+    EXPECT_LE(partial, 1);
+    EXPECT_GE(empty + partial, 1) << "the shipped levels go beyond 10000 XP";
 }
