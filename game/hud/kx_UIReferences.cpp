@@ -56,7 +56,7 @@ void kx_UIReferences::SetBYWin(const std::string& nickname, const std::string& r
                                int rank, int kills) {
     Write(BRNameText, nickname);
     Write(BRResultText, resultText);
-    Write(BRRankText, "#" + std::to_string(rank) + "/" + std::to_string(total));
+    Write(BRRankText, core::Format("#{0}/{1}", rank, total));
     Write(BRKillsText, std::to_string(kills));
     Show(BRResultPanel, true);
 }

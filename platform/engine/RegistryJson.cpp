@@ -369,7 +369,10 @@ std::string Escaped(std::string_view text, bool quotes) {
 }  // namespace
 
 std::string Quoted(std::string_view text) {
-    return "'" + Escaped(text, true) + "'";
+    std::string quoted = "'";
+    quoted += Escaped(text, true);
+    quoted += '\'';
+    return quoted;
 }
 
 std::string ContentError(const std::string& file, const std::string& objectPath, const std::string& component,

@@ -93,7 +93,9 @@ TEST(Results, TheGoalEndsTheMatchEverywhereAndTheResultsAreSavedBeforeTheLobby) 
         64 * 30));
     EXPECT_EQ(db->LocalUser->Kills, 1);
     EXPECT_EQ(db->LocalUser->Score, scoreBefore + r.total);
-    if (r.coins > 0) EXPECT_EQ(db->LocalUser->Coins, coinsBefore + r.coins);
+    if (r.coins > 0) {
+        EXPECT_EQ(db->LocalUser->Coins, coinsBefore + r.coins);
+    }
 
     // The countdown, then the results panel; 60 s later the automatic leave and the fade, which
     // loads the lobby only once no save is in flight.

@@ -71,7 +71,9 @@ TEST(Spawn, TheThirdSuicideThatIsSentLeavesTheRoom) {
         m.RunSeconds(1);
         EXPECT_EQ(!m.Host().Client(a).InRoom(), c.leaves);
         // Protection holds every suicide back: none of them is sent, none counts.
-        if (!c.leaves) EXPECT_EQ(m.Deaths(b, a), c.protection > 0 ? 0 : c.suicides);
+        if (!c.leaves) {
+            EXPECT_EQ(m.Deaths(b, a), c.protection > 0 ? 0 : c.suicides);
+        }
     }
 }
 

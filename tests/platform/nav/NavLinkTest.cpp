@@ -99,8 +99,9 @@ TEST_F(NavLinkTest, PathsTakeTheLadderBothWaysAndTheDropOneWay) {
         EXPECT_EQ(path.status, c.status) << c.name;
         EXPECT_EQ(UsesLink(path), c.viaLink) << c.name;
         ASSERT_EQ(path.offMeshLinks.size(), path.corners.size()) << c.name;
-        if (c.status == NavMeshPathStatus::PathComplete)
+        if (c.status == NavMeshPathStatus::PathComplete) {
             EXPECT_NEAR(path.corners.back().y, c.to.y, 0.3f) << c.name;
+        }
     }
     // The ladder's corners are its two ends.
     NavMeshPath up;
