@@ -214,21 +214,28 @@ eng::GameObject* SpawnBody(const std::string& templateName, eng::Vector3 positio
 
 }  // namespace
 
-void kx_GameManager::SpawnSelectedPlayer(const kx_PlayerSelectorInfo& info, Team t_team,
-                                         const eng::Transform* m_CustomPos) {
+eng::GameObject* kx_GameManager::SpawnLocalBody(const std::string& templateName, Team t_team,
+                                                const eng::Transform* m_CustomPos) {
     eng::Vector3 position;
     eng::Quaternion rotation = eng::Quaternion::identity;
     if (m_CustomPos) {
         position = m_CustomPos->position();
         rotation = m_CustomPos->rotation();
     } else if (!GetSpawn(SpawnListOf(t_team), position, rotation)) {
-        return;
+        return nullptr;
     }
-    eng::GameObject* body = SpawnBody(info.Template.name, position, rotation);
-    if (!body) return;
+    eng::GameObject* body = SpawnBody(templateName, position, rotation);
+    if (!body) return nullptr;
     OurPlayer = eng::Ref<eng::GameObject>(body);
     LocalActor.Actor = eng::Ref<eng::Transform>(&body->transform());
     LocalActor.ActorView = eng::Ref<net::NetworkView>(GetNetworkView(*body));
+    return body;
+}
+
+void kx_GameManager::SpawnSelectedPlayer(const kx_PlayerSelectorInfo& info, Team t_team,
+                                         const eng::Transform* m_CustomPos) {
+    eng::GameObject* body = SpawnLocalBody(info.Template.name, t_team, m_CustomPos);
+    if (!body) return;
     LocalActor.Name = body->name();
     LocalActor.isAlive = true;
     ShowRoomCamera(false);
@@ -246,20 +253,8 @@ void kx_GameManager::SpawnSelectedPlayer(const kx_PlayerSelectorInfo& info, Team
 void kx_GameManager::SpawnPlayerModel(Team t_team, const eng::Transform* m_CustomPos) {
     kx_GameData* data = kx_GameData::Instance();
     if (!data) return;
-    eng::Vector3 position;
-    eng::Quaternion rotation = eng::Quaternion::identity;
-    if (m_CustomPos) {
-        position = m_CustomPos->position();
-        rotation = m_CustomPos->rotation();
-    } else if (!GetSpawn(SpawnListOf(t_team), position, rotation)) {
+    if (!SpawnLocalBody((t_team == Team::Delta ? data->Player2 : data->Player1).name, t_team, m_CustomPos))
         return;
-    }
-    eng::GameObject* body =
-        SpawnBody((t_team == Team::Delta ? data->Player2 : data->Player1).name, position, rotation);
-    if (!body) return;
-    OurPlayer = eng::Ref<eng::GameObject>(body);
-    LocalActor.Actor = eng::Ref<eng::Transform>(&body->transform());
-    LocalActor.ActorView = eng::Ref<net::NetworkView>(GetNetworkView(*body));
     EnterInGamePlay = true;
     kx_EventHandler::PlayerLocalSpawnEvent();
 }

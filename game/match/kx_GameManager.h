@@ -111,6 +111,9 @@ public:
     void OnPlayerPropertiesUpdate(const net::Player& player, const net::Table& changed) override;
 
 private:
+    // The local body from `templateName` at a spawn point of the team (or `m_CustomPos`).
+    eng::GameObject* SpawnLocalBody(const std::string& templateName, Team t_team,
+                                    const eng::Transform* m_CustomPos);
     void OnLocalDeath();
     eng::Task RespawnTask();
     void ShowRoomCamera(bool show);

@@ -12,11 +12,9 @@ using kxtest::MatchPeers;
 
 TEST(Health, AJoinerTakesTheOwnersHealthAndNoReplayedHitKillsThere) {
     MatchPeers m(MatchOptions{.spawnProtection = 0});
-    int a = m.AddPeer(), b = m.AddPeer(), c = m.AddPeer();
-    ASSERT_TRUE(m.Enter(a));
-    ASSERT_TRUE(m.Enter(b));
-    ASSERT_TRUE(m.Spawn(a, 1));
-    ASSERT_TRUE(m.Spawn(b, 2));
+    int a = 0, b = 0;
+    ASSERT_TRUE(m.StartTwo(a, b));
+    const int c = m.AddPeer();
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(m.Hit(a, b, 25));  // 25 left
     m.RunSeconds(0.5);
     EXPECT_FLOAT_EQ(m.Body(b, b)->health, 25);

@@ -21,15 +21,7 @@ using K = PropertiesKeys;
 
 // A (Delta) and B (Recon) in a TDM room, both with a body.
 struct TwoPeers {
-    explicit TwoPeers(MatchOptions o = {}) : m(o) {
-        a = m.AddPeer();
-        b = m.AddPeer();
-        EXPECT_TRUE(m.Enter(a));
-        EXPECT_TRUE(m.Enter(b));
-        EXPECT_TRUE(m.Spawn(a, 1));
-        EXPECT_TRUE(m.Spawn(b, 2));
-        m.RunSeconds(0.5);
-    }
+    explicit TwoPeers(MatchOptions o = {}) : m(o) { EXPECT_TRUE(m.StartTwo(a, b)); }
     MatchPeers m;
     int a = 0, b = 0;
 };

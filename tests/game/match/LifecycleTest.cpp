@@ -107,11 +107,8 @@ TEST(Lifecycle, CaptureTheFlagWaitsForBothTeamsThenStartsThreeSecondsAfterTheCal
 
 TEST(Lifecycle, InRoundsStyleTheNextRoundStartsCleanAndOnce) {
     MatchPeers m(MatchOptions{.roundTime = 40, .perRound = true});
-    int a = m.AddPeer(), b = m.AddPeer();
-    ASSERT_TRUE(m.Enter(a));
-    ASSERT_TRUE(m.Enter(b));
-    ASSERT_TRUE(m.Spawn(a, 1));
-    ASSERT_TRUE(m.Spawn(b, 2));
+    int a = 0, b = 0;
+    ASSERT_TRUE(m.StartTwo(a, b));
     for (int i = 0; i < 4; ++i) {
         ASSERT_TRUE(m.Hit(a, b, 25));
         m.RunSeconds(0.1);

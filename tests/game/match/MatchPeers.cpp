@@ -128,6 +128,14 @@ bool MatchPeers::SignIn(int i, const std::string& baseUrl, const std::string& se
     });
 }
 
+bool MatchPeers::StartTwo(int& a, int& b, int teamA, int teamB) {
+    a = AddPeer();
+    b = AddPeer();
+    if (!Enter(a) || !Enter(b) || !Spawn(a, teamA) || !Spawn(b, teamB)) return false;
+    RunSeconds(0.5);
+    return true;
+}
+
 bool MatchPeers::Enter(int i) {
     if (!m_host.Client(i).IsConnected() && !m_host.Connect(i)) return false;
     bool asked = m_host.In(i, [&] {

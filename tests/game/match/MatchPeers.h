@@ -40,6 +40,9 @@ public:
 
     PeerHost& Host() { return m_host; }
     int AddPeer();
+    // The common start: two new peers enter, take the two teams' buttons and are in play half a
+    // second later. False as soon as a step fails.
+    bool StartTwo(int& a, int& b, int teamA = 1, int teamB = 2);
     // Peer i signs in through the shipped sign-in scene (the account autopilot registers `login`
     // on the backend), and then plays under the account's nickname.
     bool SignIn(int i, const std::string& baseUrl, const std::string& secretKey, const std::string& login);

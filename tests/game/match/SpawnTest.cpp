@@ -21,12 +21,8 @@ using kxtest::MatchPeers;
 
 TEST(Spawn, ADeathFadesAfterAThirdOfTheTimeLeftAndRespawnsAtFiveSeconds) {
     MatchPeers m;
-    int a = m.AddPeer(), b = m.AddPeer();
-    ASSERT_TRUE(m.Enter(a));
-    ASSERT_TRUE(m.Enter(b));
-    ASSERT_TRUE(m.Spawn(a, 1));
-    ASSERT_TRUE(m.Spawn(b, 2));
-    m.RunSeconds(0.5);
+    int a = 0, b = 0;
+    ASSERT_TRUE(m.StartTwo(a, b));
     kx_PlayerDamageManager* first = m.Body(b, b);
     for (int i = 0; i < 4; ++i) ASSERT_TRUE(m.Hit(a, b, 25));
     ASSERT_TRUE(m.RunUntil([&] { return m.Body(b, b) == nullptr; }, 8));
@@ -119,11 +115,8 @@ TEST(Spawn, SpawnPointsAreTakenInTurnAndAnEmptyListSpawnsNothing) {
 
 TEST(Spawn, TheRegistryForgetsBodiesThatAreGoneAndPlayersWhoLeft) {
     MatchPeers m;
-    int a = m.AddPeer(), b = m.AddPeer();
-    ASSERT_TRUE(m.Enter(a));
-    ASSERT_TRUE(m.Enter(b));
-    ASSERT_TRUE(m.Spawn(a, 1));
-    ASSERT_TRUE(m.Spawn(b, 2));
+    int a = 0, b = 0;
+    ASSERT_TRUE(m.StartTwo(a, b));
     const int32_t actorB = m.Actor(b);
     kx_GameManager* gm = m.GM(a);
     ASSERT_NE(m.Host().In(a, [&] { return gm->FindActorOfPlayer(actorB); }), nullptr);

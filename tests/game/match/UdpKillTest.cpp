@@ -20,12 +20,8 @@ TEST(UdpKill, FourHitsOfTwentyFiveKillAndCreditTheShooter) {
         .appVersion = "udp-match",
         .makeTransport = [port] { return std::make_unique<net::UdpClientTransport>("127.0.0.1", port); },
         .afterStep = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }});
-    int a = m.AddPeer(), b = m.AddPeer();
-    ASSERT_TRUE(m.Enter(a));
-    ASSERT_TRUE(m.Enter(b));
-    ASSERT_TRUE(m.Spawn(a, 1));
-    ASSERT_TRUE(m.Spawn(b, 2));
-    m.RunSeconds(0.5);
+    int a = 0, b = 0;
+    ASSERT_TRUE(m.StartTwo(a, b));
     for (int i = 0; i < 4; ++i) {
         ASSERT_TRUE(m.Hit(a, b, 25)) << i;
         m.RunSeconds(0.1);
