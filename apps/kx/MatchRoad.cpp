@@ -8,6 +8,8 @@
 #include <ostream>
 #include <thread>
 
+#include "apps/kx/MatchPicture.h"
+#include "apps/kx/MatchTracks.h"
 #include "game/account/LoginUserInfo.h"
 #include "game/account/kx_DataBase.h"
 #include "game/ai/kx_AIHitBox.h"
@@ -32,6 +34,7 @@
 #include "platform/net/engine/Network.h"
 #include "platform/net/engine/NetworkView.h"
 #include "platform/physics/CharacterController.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Types.h"
 
 namespace kxapp {
@@ -156,7 +159,13 @@ bool PlayMatch(PeerHost& host, const MatchRoadOptions& o, std::ostream& out, std
     const int frames = static_cast<int>(o.maxSimulatedSeconds / host.Options().dt);
     double nextHit = 4;
     bool ended = false;
+    MatchTracks tracks;  // for the picture, as peer 0 saw the match
+    double nextSample = 0;
     for (int f = 0; f < frames && !ended; ++f) {
+        if (host.Now() >= nextSample) {
+            nextSample = host.Now() + 0.25;
+            tracks.Sample(host.World(0));
+        }
         for (int i = 0; i < o.players; ++i)
             host.In(i, [&] { pilots[static_cast<size_t>(i)].Drive(host.World(i)); });
         // Scripted damage: a seeded shooter hits a seeded enemy body it can see.
@@ -335,6 +344,17 @@ bool PlayMatch(PeerHost& host, const MatchRoadOptions& o, std::ostream& out, std
             out << "  saved totals      none (guest)\n";
         }
     });
+    if (!o.pictureFile.empty()) {
+        MatchPicture picture(phys::PhysicsWorld::Of(host.World(0)).CollectStaticGeometry(), 1024);
+        tracks.Draw(host.World(0), record, picture);
+        std::string error;
+        if (picture.WritePng(o.pictureFile, error)) {
+            out << "  picture           " << o.pictureFile << "\n";
+            report["picture"] = o.pictureFile;
+        } else {
+            err << "kx play: " << error << "\n";
+        }
+    }
     if (!o.reportFile.empty()) {
         std::ofstream file(o.reportFile, std::ios::trunc);
         file << report.dump(2) << "\n";

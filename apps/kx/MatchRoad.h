@@ -25,7 +25,8 @@ struct MatchRoadOptions {
     uint64_t seed = 1;
     double frame = 1.0 / 64;
     net::LinkSettings link{0.02, 0.0, 0.0};
-    std::string reportFile;  // JSON report; empty: none
+    std::string reportFile;   // JSON report; empty: none
+    std::string pictureFile;  // PNG picture of the match; empty: none
     double maxSimulatedSeconds = 600;
 };
 

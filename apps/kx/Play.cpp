@@ -22,6 +22,9 @@ namespace kxapp {
 
 namespace {
 
+// Stands for "match.png in the data directory" until the directory is known.
+constexpr const char* kDefaultPicture = "\x01data-dir";
+
 struct PlayOptions {
     double seconds = 10;
     double frame = 1.0 / 60;
@@ -78,6 +81,7 @@ int RunPlay(const PlayOptions& o) {
     match.seed = o.seed;
     match.frame = o.frame;
     match.link = net::LinkSettings{o.latencyMs / 1000.0, o.jitterMs / 1000.0, o.lossPct / 100.0};
+    if (match.pictureFile == kDefaultPicture) match.pictureFile = (wo.dataDir / "match.png").string();
     PeerHost host(
         PeerHostOptions{.appVersion = "kx-play",
                         .dt = o.frame,
@@ -207,6 +211,11 @@ void RegisterPlay(CLI::App& app, int& exitCode) {
     play->add_option("--loss", o->lossPct, "Packet loss of every peer in percent")
         ->check(CLI::Range(0.0, 50.0));
     play->add_option("--report", o->match.reportFile, "Write the match report as JSON to this file");
+    o->match.pictureFile = kDefaultPicture;
+    play->add_option(
+        "--picture", o->match.pictureFile,
+        "Write a top-down picture of the match (PNG) to this file (default: match.png in the data "
+        "directory; '' for none)");
     play->add_option("--room-size", o->match.roomSize, "Players of the room; bots take the free places")
         ->check(CLI::Range(2, 16));
     play->add_flag("--no-bots{false}", o->match.bots, "No bots in the room");
