@@ -54,6 +54,7 @@ BodyState ReadBody(const kx_Gun& gun) {
 }
 
 void ReadControls(const kx_Gun& gun, kx_Gun::Controls& controls) {
+    if (!gun.world().IsMobile()) return;  // only the phone build has the touch canvas
     if (const kx_TouchHelper* touch = kx_TouchHelper::Instance(); touch && touch->isActiveAndEnabled()) {
         controls.fireHeld = touch->FireDown;
         controls.aim = touch->isAim;

@@ -60,8 +60,13 @@ void kx_Bullet::OnUpdate() {
         gameObject().SetActive(false);
         return;
     }
-    transform().SetPosition(m_newPos);
     m_oldPos = m_newPos;
+}
+
+void kx_Bullet::OnAfterFrame() {
+    // Moved once every bullet has made its ray test: a transform edit between two tests would make
+    // the physics layer re-read every pose before the second one.
+    if (!hasHit && transform().position() != m_newPos) transform().SetPosition(m_newPos);
 }
 
 bool kx_Bullet::Cast(eng::Vector3 dir, float length, phys::RaycastHit& hit) const {

@@ -32,6 +32,7 @@ public:
     void SetOwner(eng::Transform& root) { m_owner = eng::Ref<eng::Transform>(&root); }
     void SetUp(const BulletData& data);
     void OnUpdate() override;
+    void OnAfterFrame() override;
     void OnDisable() override;
 
     // Where the last step ended, and what it hit (empty when nothing yet).

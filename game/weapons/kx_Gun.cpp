@@ -227,7 +227,8 @@ void kx_Gun::UpdateAim(float dt) {
     const Vector3 pos = transform().localPosition();
     CurrentPos = useSmooth ? Vector3::Lerp(pos, target, dt * AimSmooth)
                            : Vector3::MoveTowards(pos, target, dt * AimSmooth);
-    transform().SetLocalPosition(CurrentPos);
+    // A weapon at rest is left alone: every transform edit makes the next physics query re-read poses.
+    if (CurrentPos != pos) transform().SetLocalPosition(CurrentPos);
     if (!BlockAimFoV && PlayerCamera) {
         const float factor = dt * AimSmooth * (useSmooth ? 3.0f : 1.0f);
         PlayerCamera->fieldOfView =

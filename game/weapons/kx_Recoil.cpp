@@ -23,7 +23,8 @@ void kx_Recoil::OnUpdate() {
         const eng::Quaternion kicked = m_rest * eng::Quaternion::Euler(eng::Vector3{-angle, 0, 0});
         transform().SetLocalRotation(eng::Quaternion::Slerp(transform().localRotation(), kicked, t));
     } else {
-        transform().SetLocalRotation(eng::Quaternion::Slerp(transform().localRotation(), m_rest, t));
+        if (transform().localRotation() != m_rest)
+            transform().SetLocalRotation(eng::Quaternion::Slerp(transform().localRotation(), m_rest, t));
         // While returning, the angle is what the pivot shows now (the engine reports 0..360).
         float pitch = transform().localEulerAngles().x;
         if (pitch > 180) pitch -= 360;
