@@ -76,17 +76,13 @@ struct Pilot {
         if (!gm.OurPlayer) return;
         auto* mover = gm.OurPlayer->GetComponent<phys::CharacterController>();
         if (!mover) return;
+        kx_AIMananger* bots = kx_AIMananger::Instance();
+        if (!bots) return;
         eng::Vector3 me = gm.OurPlayer->transform().position();
-        const Team mine = PlayerProperties::GetPlayerTeam(net::Network::LocalPlayer());
-        eng::Vector3 goal;
-        float best = 1e9f;
-        for (auto* bot : gm.world().FindObjectsOfType<kx_AIShooterAgent>()) {
-            if (bot->death || (mine != Team::None && mine != Team::All && bot->AITeam == mine)) continue;
-            float d = eng::Vector3::Distance(bot->transform().position(), me);
-            if (d < best) best = d, goal = bot->transform().position();
-        }
-        if (best > 1e8f || best < 15) return;
-        eng::Vector3 step = goal - me;
+        const kx_AIShooterAgent* enemy =
+            bots->NearestEnemyBot(me, PlayerProperties::GetPlayerTeam(net::Network::LocalPlayer()));
+        if (!enemy || eng::Vector3::Distance(enemy->transform().position(), me) < 15) return;
+        eng::Vector3 step = enemy->transform().position() - me;
         step.y = 0;
         mover->SimpleMove(step.normalized() * 3.5f);
     }

@@ -10,9 +10,20 @@
 #include "platform/engine/Transform.h"
 #include "platform/engine/World.h"
 #include "platform/engine/presentation/Animator.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
 
 using eng::Vector3;
+
+namespace {
+// Parameter ids, hashed once rather than looked up by name for every bot on every frame.
+const int kVertical = eng::Animator::StringToHash("Vertical");
+const int kHorizontal = eng::Animator::StringToHash("Horizontal");
+const int kSpeed = eng::Animator::StringToHash("Speed");
+const int kTurn = eng::Animator::StringToHash("Turn");
+const int kIsGround = eng::Animator::StringToHash("isGround");
+}  // namespace
 
 void kx_AIAnimation::Awake() {
     if (!m_animator) m_animator = GetComponent<eng::Animator>();
@@ -25,6 +36,11 @@ void kx_AIAnimation::Awake() {
     size_t n = std::min(mRigidBody.size(), HitBoxes.size());
     for (size_t i = 0; i < n; ++i)
         if (mRigidBody[i]) mRigidBody[i]->isKinematic = true;
+    // The ragdoll's boxes touch each other: they never collide among themselves.
+    for (size_t i = 0; i < HitBoxes.size(); ++i)
+        for (size_t j = i + 1; j < HitBoxes.size(); ++j)
+            if (HitBoxes[i] && HitBoxes[j] && HitBoxes[i]->m_Collider && HitBoxes[j]->m_Collider)
+                phys::Physics::IgnoreCollision(*HitBoxes[i]->m_Collider, *HitBoxes[j]->m_Collider);
     lastYRotation = transform().eulerAngles().y;
 }
 
@@ -44,11 +60,11 @@ void kx_AIAnimation::OnUpdate() {
     TurnLerp = core::Mathf::Lerp(TurnLerp, turnSpeed, dt * 7);
     movementSpeed = velocity.magnitude();
     if (!m_animator) return;
-    m_animator->SetFloat("Vertical", vertical);
-    m_animator->SetFloat("Horizontal", horizontal);
-    m_animator->SetFloat("Speed", movementSpeed);
-    m_animator->SetFloat("Turn", TurnLerp);
-    m_animator->SetBool("isGround", true);
+    m_animator->SetFloat(kVertical, vertical);
+    m_animator->SetFloat(kHorizontal, horizontal);
+    m_animator->SetFloat(kSpeed, movementSpeed);
+    m_animator->SetFloat(kTurn, TurnLerp);
+    m_animator->SetBool(kIsGround, true);
 }
 
 void kx_AIAnimation::OnAnimatorIK(int layerIndex) {

@@ -404,6 +404,19 @@ eng::Transform* kx_AIMananger::AimPointOf(eng::GameObject& bodyRoot) {
     return &bodyRoot.transform();
 }
 
+kx_AIShooterAgent* kx_AIMananger::NearestEnemyBot(eng::Vector3 from, Team team) const {
+    kx_AIShooterAgent* best = nullptr;
+    float bestSq = 0;
+    bool anyone = team == Team::None || team == Team::All;
+    for (const auto& ref : AllBots) {
+        kx_AIShooterAgent* bot = ref.Get();
+        if (!bot || bot->death || (!anyone && bot->AITeam == team)) continue;
+        float d = (bot->transform().position() - from).sqrMagnitude();
+        if (!best || d < bestSq) best = bot, bestSq = d;
+    }
+    return best;
+}
+
 kx_AIShooterAgent* kx_AIMananger::GetBot(int viewID) const {
     for (const auto& ref : AllBots) {
         kx_AIShooterAgent* a = ref.Get();

@@ -64,6 +64,8 @@ public:
                       std::vector<eng::Ref<eng::Transform>>& out) const;
     void AppendHumanEnemies(const kx_AIShooterAgent& bot, std::vector<eng::Ref<eng::Transform>>& out) const;
     kx_AIShooterAgent* GetBot(int viewID) const;
+    // The living bot nearest to `from` that is an enemy of `team` (any bot for None and All).
+    kx_AIShooterAgent* NearestEnemyBot(eng::Vector3 from, Team team) const;
     // Where bots aim at a body: a bot's aim point, a player's chest (its first hit box that is not a
     // head), else the body's root.
     static eng::Transform* AimPointOf(eng::GameObject& bodyRoot);

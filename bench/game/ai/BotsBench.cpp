@@ -2,6 +2,8 @@
 // animation, navigation and the physics of their hit boxes, a whole world step each frame) at
 // 60 Hz, for 4 to 32 bots fighting in team deathmatch.
 //
+// The full room: 4 players with bodies and 12 bots on 4 peers of the peer host, at 60 Hz.
+//
 // Reference point: a widely used open-source arena shooter's server-side bots cost about 1.4 ms
 // of CPU per bot-second at 20 Hz on this kind of machine. Goals here: at most 0.35 ms per
 // bot-second at 60 Hz, and 32 bots costing at most 2.2 times 16.
@@ -10,7 +12,9 @@
 #include <ctime>
 
 #include "game/ai/kx_AIMananger.h"
+#include "game/ai/kx_AIShooterAgent.h"
 #include "tests/game/ai/BotArena.h"
+#include "tests/game/ai/BotPeers.h"
 
 namespace {
 
@@ -18,6 +22,24 @@ double CpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// CPU per simulated second of the same map and match without any bot (the HUD, the match objects,
+// the physics of the map), measured once: what the bots add is the rest.
+double MapAloneCpuPerSecond() {
+    static const double perSecond = [] {
+        kxtest::BotArena arena({.scene = "Harbor",
+                                .mode = GameMode::TDM,
+                                .maxPlayers = 8,
+                                .withBots = false,
+                                .dt = 1.0 / 60,
+                                .name = "bench-map"});
+        arena.Seconds(2);
+        double start = CpuSeconds();
+        arena.Step(60 * 20);
+        return (CpuSeconds() - start) / 20;
+    }();
+    return perSecond;
 }
 
 void BM_BotSeconds(benchmark::State& state) {
@@ -38,13 +60,42 @@ void BM_BotSeconds(benchmark::State& state) {
     double botSeconds = simulated * bots;
     state.counters["bots"] = bots;
     state.counters["ms/bot-second"] = cpu * 1000 / botSeconds;
+    state.counters["bots only ms/bot-second"] =
+        (cpu - MapAloneCpuPerSecond() * simulated) * 1000 / botSeconds;
     state.counters["x realtime"] = simulated / cpu;
     int kills = 0;
     for (const auto& s : arena.Manager()->BotsStatistics) kills += s.Kills;
     state.counters["kills/min"] = kills * 60.0 / (simulated + 5);
 }
 
+// A full room: 4 players with bodies (peers on the peer host, each walking its body to the fight)
+// and 12 bots, every game layer running, at 60 Hz, headless. Simulated seconds per CPU second of
+// the whole host (the 4 worlds and the hub).
+void BM_FullRoom(benchmark::State& state) {
+    // Room size 16: 12 bots join the 4 players; room size 4: the same players without bots.
+    const int roomSize = static_cast<int>(state.range(0));
+    kxtest::BotPeers peers({.mode = GameMode::TDM, .maxPlayers = roomSize, .seed = 5, .dt = 1.0 / 60});
+    for (int i = 0; i < 4; ++i)
+        if (!peers.Enter(peers.Add())) state.SkipWithError("a peer could not enter");
+    for (int i = 0; i < 4; ++i)
+        if (!peers.SpawnHuman(i, i % 2 ? "Recon" : "Delta")) state.SkipWithError("a player got no body");
+    peers.Seconds(3);
+    double cpu = 0, simulated = 0;
+    for (auto _ : state) {
+        double start = CpuSeconds();
+        for (int f = 0; f < 60; ++f) {
+            for (int i = 0; i < 4; ++i) peers.WalkToTheFight(i);
+            peers.Host().Step();
+        }
+        cpu += CpuSeconds() - start;
+        simulated += 1;
+    }
+    state.counters["bots"] = static_cast<double>(peers.LivingBots(0).size());
+    state.counters["x realtime"] = simulated / cpu;
+}
+
 }  // namespace
 
+BENCHMARK(BM_FullRoom)->Arg(16)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_BotSeconds)->Arg(4)->Arg(12)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK_MAIN();

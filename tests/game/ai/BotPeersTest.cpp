@@ -30,96 +30,11 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Types.h"
 #include "tests/game/ai/BotArena.h"
+#include "tests/game/ai/BotPeers.h"
 
 namespace {
 
-constexpr const char* kRoom = "bots-room";
-
-// Peers on the shipped content; each loads Harbor as the game does after joining the room.
-class BotPeers {
-public:
-    explicit BotPeers(GameMode mode = GameMode::TDM, int maxPlayers = 8, uint64_t seed = 3)
-        : m_mode(mode),
-          m_maxPlayers(maxPlayers),
-          m_host(PeerHostOptions{.seed = seed,
-                                 .pauseDeliveryOnJoin = true,
-                                 .registry = kxapp::MakeGameRegistry(),
-                                 .contentRoot = KX_SOURCE_DIR "/content",
-                                 .setUp = [](eng::World& world) {
-                                     phys::PhysicsWorld::Of(world);
-                                     nav::NavWorld::Of(world);
-                                     auto source = std::make_shared<eng::FunctionSceneSource>();
-                                     source->Add("Harbor", [](eng::World& w, std::string& error) {
-                                         auto proto =
-                                             eng::content::TemplatesOf(w).CompileScene("Harbor", error);
-                                         if (!proto) return false;
-                                         std::vector<eng::GameObject*> roots;
-                                         if (!eng::content::BuildPrototype(w, *proto, nullptr, roots, error))
-                                             return false;
-                                         kxtest::AddMissingBotObjects(w);
-                                         return true;
-                                     });
-                                     world.SetSceneSource(source);
-                                 }}) {}
-
-    PeerHost& Host() { return m_host; }
-    int Add() { return m_host.AddPeer(); }
-
-    bool Enter(int i) {
-        if (!m_host.Connect(i)) return false;
-        bool asked = m_host.In(i, [&] {
-            if (i != 0) return net::Network::JoinRoom(kRoom);
-            CreateRoomForm form;
-            form.roomName = kRoom;
-            form.maxPlayers = m_maxPlayers;
-            form.mode = m_mode;
-            form.killGoal = 0;
-            form.withBots = true;
-            form.map.RealSceneName = "Harbor";
-            RoomRequest request = RoomCreation::FromForm(form);
-            return net::Network::CreateRoom(request.name, request.options);
-        });
-        if (!asked || !m_host.RunUntil([&] { return m_host.Client(i).InRoom(); })) return false;
-        // As the game does: what the room sends waits until the map is loaded.
-        return m_host.In(i, [&] {
-            bool loaded = m_host.World(i).LoadSceneNow("Harbor");
-            net::Network::SetPaused(false);
-            return loaded;
-        });
-    }
-    std::set<std::string> StatNames(int i) {
-        std::set<std::string> names;
-        for (const auto& s : Manager(i)->BotsStatistics) names.insert(s.Name);
-        return names;
-    }
-
-    kx_AIMananger* Manager(int i) {
-        return m_host.In(i, [] { return kx_AIMananger::Instance(); });
-    }
-    std::vector<kx_AIShooterAgent*> Bots(int i) {
-        return m_host.In(i, [&] { return m_host.World(i).FindObjectsOfType<kx_AIShooterAgent>(); });
-    }
-    std::vector<kx_AIShooterAgent*> LivingBots(int i) {
-        auto all = Bots(i);
-        all.erase(std::remove_if(all.begin(), all.end(), [](auto* b) { return b->death; }), all.end());
-        return all;
-    }
-    // The statistics as one comparable text.
-    std::string Stats(int i) {
-        return m_host.In(i, [&] { return kx_AIMananger::Instance()->StatsText(); });
-    }
-    kx_AIShooterAgent* BotNamed(int i, const std::string& name) {
-        for (auto* b : LivingBots(i))
-            if (b->AIName == name) return b;
-        return nullptr;
-    }
-    void Seconds(double s) { m_host.Step(static_cast<int>(s * 64 + 0.5)); }
-
-private:
-    GameMode m_mode;
-    int m_maxPlayers;
-    PeerHost m_host;
-};
+using kxtest::BotPeers;
 
 // How far each bot walked, sampled once a second (a respawn is a jump, not a walk), and the
 // longest time it wanted to move and did not.
@@ -332,42 +247,12 @@ TEST(BotPeers, BotCallsForgedByAPeerThatIsNotTheMasterAreDropped) {
     EXPECT_EQ(peers.Manager(master)->FindStats(name)->Kills, 1);
 }
 
-namespace {
-
-eng::Button* ButtonAt(eng::World& world, const std::string& path) {
-    eng::GameObject* o = world.Find(path);
-    return o && o->activeInHierarchy() ? o->GetComponent<eng::Button>() : nullptr;
-}
-
-// The player joins a team with the HUD's button and takes the first character of the selector.
-bool SpawnHuman(BotPeers& peers, int i, const char* button) {
-    return peers.Host().RunUntil(
-        [&] {
-            return peers.Host().In(i, [&] {
-                eng::World& w = peers.Host().World(i);
-                kx_GameManager* gm = kx_GameManager::Instance();
-                if (gm && gm->OurPlayer) return true;
-                if (eng::Button* b = ButtonAt(w, std::string("Match/MatchHUD/TeamButtons/") + button))
-                    b->Click();
-                if (kx_PlayerSelector* selector = kx_PlayerSelector::Instance()) {
-                    auto options = selector->Options();
-                    if (!options.empty() && options.front()->SelectButton)
-                        options.front()->SelectButton->Click();
-                }
-                return false;
-            });
-        },
-        64 * 10);
-}
-
-}  // namespace
-
 TEST(BotPeers, BotsAndHumansKillEachOtherAndEveryPeerCreditsTheSame) {
     BotPeers peers;
     int master = peers.Add(), human = peers.Add();
     ASSERT_TRUE(peers.Enter(master));
     ASSERT_TRUE(peers.Enter(human));
-    ASSERT_TRUE(SpawnHuman(peers, human, "Recon"));
+    ASSERT_TRUE(peers.SpawnHuman(human, "Recon"));
     // The human walks into the middle of the map, where the bots fight.
     peers.Host().In(human, [] {
         kx_GameManager::Instance()->OurPlayer->transform().SetPosition({0, 0.1f, 0});
