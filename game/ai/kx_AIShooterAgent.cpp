@@ -7,6 +7,7 @@
 #include "game/ai/kx_AIMananger.h"
 #include "game/ai/kx_AIShooterHealth.h"
 #include "game/ai/kx_AIShooterWeapon.h"
+#include "game/match/kx_EventHandler.h"
 #include "game/match/kx_GameManager.h"
 #include "game/match/kx_PlayerDamageManager.h"
 #include "platform/core/Format.h"
@@ -78,6 +79,8 @@ void kx_AIShooterAgent::Start() {
     // Peers other than the master never plan: the stream places the bot.
     if (Agent && !isMaster()) Agent->SetEnabled(false);
     if (m_manager) m_manager->OnBotCreated(*this);
+    // The tag shows to the bot's team-mates, so it is decided again whenever the local player spawns.
+    kx_EventHandler::OnLocalPlayerSpawn().Subscribe(this, [this] { ShowNameTag(); });
 }
 
 void kx_AIShooterAgent::OnDestroy() {

@@ -22,6 +22,7 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/TemplatesPrototype.h"
 #include "platform/engine/Transform.h"
+#include "platform/engine/ui/Graphic.h"
 #include "platform/engine/ui/Selectable.h"
 #include "platform/nav/NavMeshAgent.h"
 #include "platform/nav/NavWorld.h"
@@ -304,4 +305,21 @@ TEST(BotPeers, BotsAndHumansKillEachOtherAndEveryPeerCreditsTheSame) {
     EXPECT_GE(prop(human, true), 1);
     EXPECT_EQ(prop(master, true), prop(human, true));
     EXPECT_EQ(peers.Stats(human), peers.Stats(master));
+}
+
+TEST(BotPeers, ANameTagShowsToTheBotsTeamMatesOnly) {
+    BotPeers peers;
+    int master = peers.Add(), human = peers.Add();
+    ASSERT_TRUE(peers.Enter(master));
+    ASSERT_TRUE(peers.Enter(human));
+    ASSERT_TRUE(peers.SpawnHuman(human, "Recon"));
+    peers.Seconds(0.5);
+    int shown = 0;
+    for (auto* bot : peers.LivingBots(human)) {
+        ASSERT_TRUE(bot->NameTag);
+        EXPECT_EQ(bot->NameTag->gameObject().activeSelf(), bot->AITeam == Team::Recon) << bot->AIName;
+        EXPECT_EQ(bot->NameTag->text, bot->AIName);
+        shown += bot->NameTag->gameObject().activeSelf() ? 1 : 0;
+    }
+    EXPECT_GE(shown, 3);  // the Recon bots (the one whose slot the human took may be dead already)
 }
