@@ -259,6 +259,7 @@ std::unique_ptr<Backend> Backend::Create(const Config& config, std::string& erro
     }
     StorageOptions options;
     options.poolSize = config.poolSize;
+    options.groupWriters = config.groupWriters;
     backend->m_state->storage = Storage::Open(config.database, options, error);
     if (!backend->m_state->storage) return nullptr;
     if (!MigrateSchema(*backend->m_state->storage, error)) return nullptr;

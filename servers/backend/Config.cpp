@@ -148,6 +148,7 @@ bool LoadConfigFile(const std::string& path, Config& config, std::string& error)
         Read(j, "database", config.database);
         Read(j, "outbox_dir", config.outboxDir);
         Read(j, "pool_size", config.poolSize);
+        Read(j, "group_writers", config.groupWriters);
         Read(j, "secret_key", config.secretKey);
         Read(j, "game_version", config.gameVersion);
         Read(j, "legacy_unsigned_requests", config.legacyUnsignedRequests);
@@ -257,8 +258,9 @@ bool ResolveConfig(Config& config, std::string& error) {
         error = "port must be 0..65535";
         return false;
     }
-    if (config.threads < 1 || config.poolSize < 1 || config.passwordHashConcurrency < 1) {
-        error = "threads, pool_size and password_hash_concurrency must be at least 1";
+    if (config.threads < 1 || config.poolSize < 1 || config.groupWriters < 1 ||
+        config.passwordHashConcurrency < 1) {
+        error = "threads, pool_size, group_writers and password_hash_concurrency must be at least 1";
         return false;
     }
     if (config.maxConnections < 1 || config.maxConnectionsPerAddress < 1 || config.passwordQueue < 0 ||

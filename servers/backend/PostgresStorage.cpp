@@ -79,11 +79,16 @@ public:
         EnsureConnected();
         Exec("BEGIN");
     }
-    void Commit() override { Exec("COMMIT"); }
+    void Commit() override {
+        // COMMIT of a transaction that failed part-way rolls it back without an error.
+        if (PQtransactionStatus(m_conn) == PQTRANS_INERROR) throw StorageError("transaction aborted");
+        Exec("COMMIT");
+    }
     void Rollback() override {
         if (PQtransactionStatus(m_conn) != PQTRANS_IDLE) Exec("ROLLBACK");
     }
     Dialect Kind() const override { return Dialect::Postgres; }
+    bool InTransaction() const override { return PQtransactionStatus(m_conn) == PQTRANS_INTRANS; }
 
 private:
     void EnsureConnected() {
@@ -145,7 +150,8 @@ private:
 class PostgresStorage final : public Storage {
 public:
     PostgresStorage(std::string url, const StorageOptions& options)
-        : Storage(options.poolSize), m_url(std::move(url)) {}
+        : Storage(options.poolSize, options.groupWriters), m_url(std::move(url)) {}
+    ~PostgresStorage() override { StopGroup(); }
     Dialect Kind() const override { return Dialect::Postgres; }
     std::string Describe() const override { return RedactUrl(m_url); }
 

@@ -7,9 +7,6 @@
 
 namespace backend {
 
-// Makes Storage::Acquire() on this thread hand out connection (null: the pool again).
-void SetBatchConnection(Connection* connection);
-
 std::unique_ptr<Storage> OpenSqlite(const std::string& path, const StorageOptions& options,
                                     std::string& error);
 

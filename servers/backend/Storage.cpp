@@ -1,5 +1,6 @@
 #include "servers/backend/Storage.h"
 
+#include "servers/backend/GroupWriter.h"
 #include "servers/backend/PostgresStorage.h"
 #include "servers/backend/SqliteStorage.h"
 #include "servers/backend/Text.h"
@@ -25,17 +26,29 @@ Storage::Lease::~Lease() {
     if (m_connection) m_owner->Release(std::move(m_connection));
 }
 
-namespace {
-// Set on the batch writer's thread while it runs a job.
-thread_local Connection* t_batchConnection = nullptr;
-}  // namespace
+Storage::Storage(size_t poolSize, size_t groupWriters) : m_poolSize(poolSize), m_groupWriters(groupWriters) {}
 
-void SetBatchConnection(Connection* connection) {
-    t_batchConnection = connection;
+Storage::~Storage() {
+    StopGroup();
+}
+
+void Storage::StopGroup() {
+    std::lock_guard lock(m_groupMutex);
+    m_group.reset();
+}
+
+bool Storage::RunBatched(const std::function<void()>& job) {
+    GroupWriter* group = nullptr;
+    {
+        std::lock_guard lock(m_groupMutex);
+        if (!m_group) m_group = std::make_unique<GroupWriter>([this] { return Connect(); }, m_groupWriters);
+        group = m_group.get();
+    }
+    return group->Run(job);
 }
 
 Storage::Lease Storage::Acquire() {
-    if (t_batchConnection) return Lease(*t_batchConnection);
+    if (Connection* batch = BatchConnection()) return Lease(*batch);
     std::unique_lock lock(m_mutex);
     while (true) {
         if (!m_idle.empty()) {

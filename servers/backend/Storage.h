@@ -78,12 +78,17 @@ public:
     virtual void Begin(bool write) = 0;
     virtual void Commit() = 0;
     virtual void Rollback() = 0;
+    // True inside a transaction that can still commit.
+    virtual bool InTransaction() const = 0;
     virtual Dialect Kind() const = 0;
 };
+
+class GroupWriter;
 
 struct StorageOptions {
     size_t poolSize = 8;
     int busyTimeoutMs = 5000;
+    size_t groupWriters = 4;  // writer connections of the group commit (SQLite has one writer)
 };
 
 class Storage {
@@ -93,7 +98,7 @@ public:
     static std::unique_ptr<Storage> Open(const std::string& url, const StorageOptions& options,
                                          std::string& error);
 
-    virtual ~Storage() = default;
+    virtual ~Storage();
     virtual Dialect Kind() const = 0;
     // The location without any password, for logs.
     virtual std::string Describe() const = 0;
@@ -122,15 +127,14 @@ public:
 
     // Runs job inside a shared write transaction together with other concurrent jobs, each in
     // its own savepoint, and returns once that transaction committed (false: it failed and the
-    // job's changes are gone). Storages without batching run the job directly.
-    virtual bool RunBatched(const std::function<void()>& job) {
-        job();
-        return true;
-    }
+    // job's changes are gone). Throws StorageError when the writers cannot connect.
+    bool RunBatched(const std::function<void()>& job);
 
 protected:
-    explicit Storage(size_t poolSize) : m_poolSize(poolSize) {}
+    Storage(size_t poolSize, size_t groupWriters);
     virtual std::unique_ptr<Connection> Connect() = 0;
+    // Ends the group writers; the storage's destructor calls it before its own members go.
+    void StopGroup();
 
 private:
     void Release(std::unique_ptr<Connection> connection);
@@ -140,6 +144,9 @@ private:
     std::vector<std::unique_ptr<Connection>> m_idle;
     std::mutex m_mutex;
     std::condition_variable m_available;
+    size_t m_groupWriters;
+    std::mutex m_groupMutex;
+    std::unique_ptr<GroupWriter> m_group;  // made on first use
 };
 
 // A transaction on a leased connection; rolls back unless committed.

@@ -1,11 +1,16 @@
 // Loopback load against the in-process backend, 32 client connections at once:
 // statistics saves against "kx_Init" on SQLite and PostgreSQL, the top-100 ranking over
-// 100,000 accounts against a single-account look-up, and the sign-in rate at the real
-// Argon2id cost.
+// 100,000 accounts against a single-account look-up, and sign-ins at the real Argon2id cost
+// (a known login with its password, with a wrong one, and an unknown login, which must take
+// as long as a wrong password). Each benchmark reports its p99 latency ("p99_ms", the mean of
+// the clients' own p99).
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -23,6 +28,7 @@
 namespace {
 
 constexpr int kClients = 32;
+constexpr int kSignInClients = 4;  // as many as hash at once: more would only queue
 constexpr int kRankedAccounts = 100000;
 
 std::string Encode(const std::vector<std::pair<std::string, std::string>>& fields) {
@@ -59,7 +65,10 @@ public:
         backend::Config config = m_fixture.DefaultConfig();
         config.threads = 4 * kClients;
         config.poolSize = 16;
+        if (const char* writers = std::getenv("KX_BENCH_GROUP_WRITERS"))
+            config.groupWriters = std::stoul(writers);
         config.database = database;
+        config.loginMaxFailures = 1000000;  // the wrong-password benchmark is no attack
         config.addressMaxFailures = 1000000;
         if (realPasswordCost) {
             backend::Config defaults;
@@ -114,15 +123,39 @@ Site* SiteFor(const std::string& kind) {
     auto& site = sites[kind];
     if (!site) {
         std::string database;
-        if (kind == "postgresql") {
+        if (kind.find("postgresql") != std::string::npos) {
             auto& cluster = kxtest::PostgresCluster::Shared();
             if (!cluster.Available()) return nullptr;
             database = cluster.NewDatabase();
         }
-        site = std::make_unique<Site>(database, kind == "signin");
+        site = std::make_unique<Site>(database, kind.rfind("signin", 0) == 0);
     }
     return site->Ok() ? site.get() : nullptr;
 }
+
+// Request latencies of one client; its p99 goes into the counters when it is done.
+class Latencies {
+public:
+    explicit Latencies(benchmark::State& state) : m_state(state) { m_ms.reserve(1 << 16); }
+    ~Latencies() {
+        if (m_ms.empty()) return;
+        const size_t at = std::min(m_ms.size() - 1, m_ms.size() * 99 / 100);
+        std::nth_element(m_ms.begin(), m_ms.begin() + static_cast<std::ptrdiff_t>(at), m_ms.end());
+        m_state.counters["p99_ms"] = benchmark::Counter(m_ms[at], benchmark::Counter::kAvgThreads);
+    }
+    template <typename F>
+    auto Time(F&& request) {
+        const auto start = std::chrono::steady_clock::now();
+        auto result = request();
+        m_ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        return result;
+    }
+
+private:
+    benchmark::State& m_state;
+    std::vector<double> m_ms;
+};
 
 void Post(benchmark::State& state, Site* site, const std::string& path, const std::string& body,
           const char* token) {
@@ -130,8 +163,10 @@ void Post(benchmark::State& state, Site* site, const std::string& path, const st
     client.set_keep_alive(true);
     client.set_tcp_nodelay(true);
     client.set_read_timeout(60, 0);
+    Latencies latencies(state);
     for (auto _ : state) {
-        auto reply = client.Post(path.c_str(), body, "application/x-www-form-urlencoded");
+        auto reply = latencies.Time(
+            [&] { return client.Post(path.c_str(), body, "application/x-www-form-urlencoded"); });
         if (!reply || reply->body.find(token) == std::string::npos) {
             const std::string why =
                 reply ? "refused: " + reply->body.substr(0, 80)
@@ -152,8 +187,9 @@ void Init(benchmark::State& state, const std::string& kind) {
     httplib::Client client("127.0.0.1", site->Port());
     client.set_keep_alive(true);
     client.set_tcp_nodelay(true);
+    Latencies latencies(state);
     for (auto _ : state) {
-        auto reply = client.Get("/kx_Init.php");
+        auto reply = latencies.Time([&] { return client.Get("/kx_Init.php"); });
         if (!reply || reply->status != 200) {
             state.SkipWithError("init failed");
             break;
@@ -230,11 +266,25 @@ void BM_LookUpOneAccount(benchmark::State& state) {
          Encode({{"name", "ranked4242"}, {"type", "2"}, {"session", admin.session}}), "success");
 }
 
-void BM_SignIn(benchmark::State& state) {
-    Site* site = SiteFor("signin");
+void SignIn(benchmark::State& state, const std::string& kind, const std::string& login,
+            const std::string& password, const char* token) {
+    Site* site = SiteFor(kind);
     if (!site) return state.SkipWithError("backend not available");
-    const Player& p = site->PlayerFor(state.thread_index());
-    Post(state, site, "/kx_Login.php", Encode({{"name", p.login}, {"password", "secret1"}}), "success");
+    const std::string name = login.empty() ? site->PlayerFor(state.thread_index()).login : login;
+    Post(state, site, "/kx_Login.php", Encode({{"name", name}, {"password", password}}), token);
+}
+
+void BM_SignIn_Sqlite(benchmark::State& state) {
+    SignIn(state, "signin", "", "secret1", "success");
+}
+void BM_SignIn_Postgres(benchmark::State& state) {
+    SignIn(state, "signin-postgresql", "", "secret1", "success");
+}
+void BM_SignInWrongPassword(benchmark::State& state) {
+    SignIn(state, "signin", "bench1", "wrong99", "2");
+}
+void BM_SignInUnknownLogin(benchmark::State& state) {
+    SignIn(state, "signin", "nobody", "wrong99", "1");
 }
 
 }  // namespace
@@ -246,6 +296,9 @@ BENCHMARK(BM_Init_Postgres)->Threads(kClients)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_StatsSave_Postgres)->Threads(kClients)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_LookUpOneAccount)->Threads(kClients)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_RankingTop100)->Threads(kClients)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_SignIn)->Threads(kClients)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_SignIn_Sqlite)->Threads(kSignInClients)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_SignIn_Postgres)->Threads(kSignInClients)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_SignInWrongPassword)->Threads(kSignInClients)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_SignInUnknownLogin)->Threads(kSignInClients)->UseRealTime()->MinTime(2.0);
 
 BENCHMARK_MAIN();
