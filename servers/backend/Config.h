@@ -41,7 +41,7 @@ struct Config {
     std::string database;   // SQLite path or postgresql:// URL; empty: <dataDir>/backend.sqlite3
     std::string outboxDir;  // empty: <dataDir>/outbox
     size_t poolSize = 8;
-    size_t groupWriters = 8;  // PostgreSQL connections that group-commit writes (SQLite: one)
+    size_t groupWriters = 16;  // PostgreSQL connections that group-commit writes (SQLite: one)
 
     // Protocol
     std::string secretKey;    // empty: read or generated in <dataDir>/secret_key

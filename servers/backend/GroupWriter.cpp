@@ -87,9 +87,27 @@ Connection* BatchConnection() {
     return t_batchConnection;
 }
 
-GroupWriter::GroupWriter(const Connect& connect, size_t writers) {
-    for (size_t i = 0; i < std::max<size_t>(1, writers); ++i) m_connections.push_back(connect());
-    for (auto& connection : m_connections) m_threads.emplace_back([this, c = connection.get()] { Loop(*c); });
+GroupWriter::GroupWriter(const Connect& connect, size_t writers)
+    : m_connect(connect), m_maxWriters(std::max<size_t>(1, writers)) {
+    m_connections.push_back(connect());
+    m_threads.emplace_back([this, c = m_connections.back().get()] { Loop(*c); });
+}
+
+void GroupWriter::AddWriter() {
+    // Called with m_mutex held; the connection opens on the new thread, not the caller's.
+    m_threads.emplace_back([this] {
+        std::unique_ptr<Connection> connection;
+        try {
+            connection = m_connect();
+        } catch (const StorageError&) {
+            std::lock_guard lock(m_mutex);
+            --m_writers;
+            m_maxWriters = std::max<size_t>(1, m_writers);  // the writers there are carry on
+            return;
+        }
+        Loop(*connection);
+    });
+    ++m_writers;
 }
 
 GroupWriter::~GroupWriter() {
@@ -106,6 +124,9 @@ bool GroupWriter::Run(const std::function<void()>& job) {
     entry.run = &job;
     std::unique_lock lock(m_mutex);
     m_queue.push_back(&entry);
+    // Writers are added while every one is busy committing, up to the bound: a quiet server
+    // keeps one connection, a loaded one overlaps its commits.
+    if (m_idle == 0 && m_writers < m_maxWriters && !m_stop) AddWriter();
     m_wake.notify_one();
     entry.finished.wait(lock, [&] { return entry.done; });
     return entry.ok;
@@ -118,7 +139,9 @@ void GroupWriter::Loop(Connection& connection) {
     while (true) {
         {
             std::unique_lock lock(m_mutex);
+            ++m_idle;
             m_wake.wait(lock, [&] { return m_stop || !m_queue.empty(); });
+            --m_idle;
             if (m_queue.empty()) return;  // stopping and nothing left
             auto take = [&] {
                 while (!m_queue.empty() && group.size() < kMaxGroup) {

@@ -24,7 +24,8 @@ Connection* BatchConnection();
 class GroupWriter {
 public:
     using Connect = std::function<std::unique_ptr<Connection>()>;
-    // Opens the writers' connections; throws StorageError when one cannot be opened.
+    // Opens the first writer's connection (throws StorageError when it cannot); more writers, up
+    // to `writers`, open theirs when the load asks for them.
     GroupWriter(const Connect& connect, size_t writers);
     ~GroupWriter();  // runs what is queued, then joins
     GroupWriter(const GroupWriter&) = delete;
@@ -44,13 +45,18 @@ private:
     static constexpr std::chrono::nanoseconds kMaxLinger = std::chrono::milliseconds(1);
 
     void Loop(Connection& connection);
+    void AddWriter();
     static void RunGroup(Connection& connection, std::vector<Job*>& group);
 
+    Connect m_connect;
+    size_t m_maxWriters;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<Job*> m_queue;
     bool m_stop = false;
-    std::vector<std::unique_ptr<Connection>> m_connections;
+    size_t m_writers = 1;  // started, the one that failed to connect excepted
+    size_t m_idle = 0;     // waiting for jobs
+    std::vector<std::unique_ptr<Connection>> m_connections;  // the first writer's
     std::vector<std::thread> m_threads;
 };
 

@@ -88,7 +88,7 @@ class GroupWriter;
 struct StorageOptions {
     size_t poolSize = 8;
     int busyTimeoutMs = 5000;
-    size_t groupWriters = 4;  // writer connections of the group commit (SQLite has one writer)
+    size_t groupWriters = 16;  // writer connections of the group commit (SQLite has one writer)
 };
 
 class Storage {

@@ -5,7 +5,9 @@
 // as long as a wrong password). Each benchmark reports its p99 latency ("p99_ms", the mean of
 // the clients' own p99).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <httplib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -212,6 +214,29 @@ void StatsSave(benchmark::State& state, const std::string& kind) {
     Post(state, site, "/kx_DataBase.php", body, "success");
 }
 
+// What one durable commit costs at least on this disk right now: a 4 KiB write and its flush,
+// in the directory the SQLite file lives in. Saves are bound by it, so it is measured in the
+// same run.
+void BM_DiskFlush(benchmark::State& state) {
+    const std::string path = "/tmp/kx-bench-flush-" + std::to_string(::getpid());
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) return state.SkipWithError("cannot open a file in /tmp");
+    const std::string block(4096, 'x');
+    Latencies latencies(state);
+    int64_t offset = 0;
+    for (auto _ : state) {
+        latencies.Time([&] {
+            const bool ok =
+                ::pwrite(fd, block.data(), block.size(), offset) == static_cast<ssize_t>(block.size());
+            offset = (offset + 4096) % (1 << 20);
+            return ok && ::fdatasync(fd) == 0;
+        });
+    }
+    ::close(fd);
+    ::unlink(path.c_str());
+    state.SetItemsProcessed(state.iterations());
+}
+
 void BM_Init_Sqlite(benchmark::State& state) {
     Init(state, "sqlite");
 }
@@ -289,6 +314,7 @@ void BM_SignInUnknownLogin(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(BM_DiskFlush)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_Init_Sqlite)->Threads(kClients)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_PostNoDb)->Threads(kClients)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_StatsSave_Sqlite)->Threads(kClients)->UseRealTime()->MinTime(2.0);
