@@ -1,13 +1,18 @@
 #include "servers/backend/PasswordHasher.h"
 
 #include <signal.h>
-#include <sys/prctl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
+
+extern char** environ;
 
 namespace backend {
 
@@ -16,6 +21,9 @@ namespace {
 constexpr size_t kMaxMessage = 128 * 1024;  // a password of a whole request body, and more
 constexpr char kHash = 'H';
 constexpr char kVerify = 'V';
+constexpr int kChannelFd = 3;
+constexpr const char* kHelperVariable = "KX_PASSWORD_HELPER";
+constexpr int kReplyTimeoutSeconds = 60;  // far above any hash; a stuck helper is ended
 
 void PutNumber(std::string& out, uint64_t value) {
     out.append(reinterpret_cast<const char*>(&value), sizeof value);
@@ -29,7 +37,10 @@ uint64_t GetNumber(const char* at) {
 
 // The helper: one request at a time, each answered with one message; ends at end of input.
 [[noreturn]] void HelperMain(int fd) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // Nothing else of the server's stays open here; the helper ends when the channel closes,
+    // which it does when the server goes, however it goes.
+    ::close_range(static_cast<unsigned>(fd) + 1, ~0U, 0);
+    if (!CryptoInit()) _exit(1);
     setpriority(PRIO_PROCESS, 0, 10);  // the server's own threads go first
     std::string buffer(kMaxMessage, '\0');
     while (true) {
@@ -50,6 +61,33 @@ uint64_t GetNumber(const char* at) {
         }
         if (::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL) < 0) _exit(0);
     }
+}
+
+// A helper is this same program started anew (a fork of a threaded server could inherit locks
+// held by other threads): it becomes the helper here, before main runs.
+const bool kIsHelper = [] {
+    const char* channel = std::getenv(kHelperVariable);
+    if (channel && std::strcmp(channel, "1") == 0) HelperMain(kChannelFd);
+    return false;
+}();
+
+pid_t SpawnHelper(int channel) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, channel, kChannelFd);
+    std::vector<std::string> variables;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, kHelperVariable, std::strlen(kHelperVariable)) != 0) variables.emplace_back(*e);
+    variables.push_back(std::string(kHelperVariable) + "=1");
+    std::vector<char*> env;
+    for (auto& v : variables) env.push_back(v.data());
+    env.push_back(nullptr);
+    char name[] = "kx-password-helper";
+    char* argv[] = {name, nullptr};
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv, env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
 }
 
 }  // namespace
@@ -83,19 +121,17 @@ std::optional<PasswordHasher::Helper> PasswordHasher::Take() {
         Give({}, false);
         return std::nullopt;
     }
-    const pid_t pid = fork();
-    if (pid == 0) {
-        // Only the channel stays open: no listening socket or database outlives the server here.
-        ::dup2(pair[1], 3);
-        ::close_range(4, ~0U, 0);
-        HelperMain(3);
-    }
+    // Only the channel is passed on (every other descriptor is close-on-exec), so no listening
+    // socket or database connection outlives the server in a helper.
+    const pid_t pid = SpawnHelper(pair[1]);
     ::close(pair[1]);
     if (pid < 0) {
         ::close(pair[0]);
         Give({}, false);
         return std::nullopt;
     }
+    const timeval timeout{kReplyTimeoutSeconds, 0};
+    setsockopt(pair[0], SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     return Helper{pair[0], pid};
 }
 
@@ -110,6 +146,7 @@ void PasswordHasher::Give(Helper helper, bool healthy) {
     }
     if (!healthy && helper.fd >= 0) {
         ::close(helper.fd);
+        ::kill(helper.pid, SIGKILL);  // it may be stuck rather than gone
         waitpid(helper.pid, nullptr, 0);
     }
     m_wake.notify_one();
@@ -123,9 +160,7 @@ std::optional<std::string> PasswordHasher::Ask(const std::string& request) {
     ssize_t n = -1;
     if (::send(helper->fd, request.data(), request.size(), MSG_NOSIGNAL) ==
         static_cast<ssize_t>(request.size())) {
-        do {
-            n = ::recv(helper->fd, reply.data(), reply.size(), 0);
-        } while (n < 0 && errno == EINTR);
+        n = ::recv(helper->fd, reply.data(), reply.size(), 0);  // times out rather than hang
     }
     // A helper that went away (killed for its memory, say) is replaced on the next request.
     Give(*helper, n > 0);

@@ -2,7 +2,8 @@
 // Argon2id runs in helper processes of their own, at most `concurrency` at once. Memory-hard
 // hashing maps, faults in and unmaps tens of MiB per run; in the server's own address space that
 // stalls every other thread of the server for tens of milliseconds at a time. The helpers are
-// forked on first use, do nothing but hash, and end when the pool goes (or the server dies).
+// this program started again in helper mode (on first use), do nothing but hash, and end when the
+// pool goes (or the server dies).
 #include <sys/types.h>
 
 #include <condition_variable>
