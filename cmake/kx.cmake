@@ -7,6 +7,11 @@ if(KX_TESTS AND NOT KX_FUZZ)
 endif()
 
 set(KX_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter -Wno-missing-field-initializers)
+# GCC 12 reports string concatenations ("text" + std::to_string(n)) as overlapping copies, which
+# they never are (a known false positive of its -Wrestrict).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND KX_WARNINGS -Wno-restrict)
+endif()
 
 function(kx_apply_common target)
   target_compile_options(${target} PRIVATE ${KX_WARNINGS})
