@@ -23,7 +23,7 @@ namespace kxapp {
 namespace {
 
 // Stands for "match.png in the data directory" until the directory is known.
-constexpr const char* kDefaultPicture = "\x01data-dir";
+constexpr const char* kDefaultPicture = "<data>/match.png";
 
 struct PlayOptions {
     double seconds = 10;
