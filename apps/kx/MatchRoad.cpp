@@ -209,13 +209,20 @@ bool PlayMatch(PeerHost& host, const MatchRoadOptions& o, std::ostream& out, std
             });
         }
         host.Step();
-        std::this_thread::sleep_for(std::chrono::microseconds(100));  // the backend answers on its threads
         // The end: peer 0 sees its results and its saves are through.
+        bool saving = false;
         ended = host.In(0, [&] {
             kx_GameFinish* finish = kx_GameFinish::Instance();
             kx_DataBase* db = kx_DataBase::Instance();
-            return finish && finish->Content && finish->Content->activeSelf() && !(db && db->IsRunningTask());
+            const bool results = finish && finish->Content && finish->Content->activeSelf();
+            saving = results && db && db->IsRunningTask();
+            return results && !saving;
         });
+        // The backend answers on its own threads, in real time: while the results wait for the
+        // saves, give it real time per frame, so that a busy machine does not let the simulated
+        // clock run on to the others' automatic leave before the saves are through.
+        std::this_thread::sleep_for(saving ? std::chrono::microseconds(5000)
+                                           : std::chrono::microseconds(100));
     }
     // The last property writes reach every peer (a lossy link retries them).
     auto boardOf = [&host](int i) {
