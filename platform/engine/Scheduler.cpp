@@ -28,10 +28,11 @@ TaskHandle Scheduler::Start(Task task, std::shared_ptr<ObjectControl> owner, std
     state->name = std::move(name);
     state->root.promise().root = state.get();
     TaskState& ref = *state;
+    m_owned[ref.owner.get()].tasks.push_back(&ref);
     m_tasks.push_back(std::move(state));
     TaskHandle handle{ref.id};
     Resume(ref);  // runs to its first wait at once
-    if (m_phaseDepth == 0) Sweep();
+    MaybeSweep();
     return handle;
 }
 
@@ -69,11 +70,46 @@ void Scheduler::Destroy(TaskState& state) {
     if (state.root) state.root.destroy();
     state.root = {};
     state.resume = {};
+    if (!state.finished) ++m_finishedTasks;
     state.finished = true;
 }
 
+const Scheduler::Owned* Scheduler::OwnedBy(const ObjectControl* owner) const {
+    auto it = m_owned.find(owner);
+    return it == m_owned.end() ? nullptr : &it->second;
+}
+
 void Scheduler::Sweep() {
-    std::erase_if(m_tasks, [](const std::unique_ptr<TaskState>& s) { return s->finished && !s->running; });
+    if (m_finishedTasks == 0) return;
+    std::erase_if(m_tasks, [&](const std::unique_ptr<TaskState>& s) {
+        if (!s->finished || s->running) return false;
+        auto it = m_owned.find(s->owner.get());
+        if (it != m_owned.end()) {
+            std::erase(it->second.tasks, s.get());
+            if (it->second.tasks.empty() && it->second.timers.empty()) m_owned.erase(it);
+        }
+        --m_finishedTasks;
+        return true;
+    });
+}
+
+void Scheduler::SweepTimers() {
+    if (m_cancelledTimers == 0 || m_timerDepth > 0) return;
+    std::erase_if(m_timers, [&](const std::unique_ptr<Timer>& t) {
+        if (!t->cancelled) return false;
+        auto it = m_owned.find(t->owner.get());
+        if (it != m_owned.end()) {
+            std::erase(it->second.timers, t.get());
+            if (it->second.tasks.empty() && it->second.timers.empty()) m_owned.erase(it);
+        }
+        return true;
+    });
+    m_cancelledTimers = 0;
+}
+
+void Scheduler::MaybeSweep() {
+    if (m_phaseDepth == 0 && m_finishedTasks * 2 > m_tasks.size()) Sweep();
+    if (m_timerDepth == 0 && m_cancelledTimers * 2 > m_timers.size()) SweepTimers();
 }
 
 bool Scheduler::Due(const TaskState& s, int phase) const {
@@ -142,19 +178,28 @@ void Scheduler::ResumeEndOfFrameWaits() {
 void Scheduler::Stop(TaskHandle handle) {
     for (auto& s : m_tasks)
         if (s->id == handle.id && !s->finished) Destroy(*s);
-    if (m_phaseDepth == 0) Sweep();
+    MaybeSweep();
 }
 
 void Scheduler::StopNamed(const ObjectControl* owner, std::string_view name) {
-    for (auto& s : m_tasks)
-        if (s->owner.get() == owner && s->name == name && !s->finished) Destroy(*s);
-    if (m_phaseDepth == 0) Sweep();
+    if (const Owned* owned = OwnedBy(owner)) {
+        // By index: Destroy never changes the list, but keep to the count taken here anyway.
+        for (size_t i = 0, n = owned->tasks.size(); i < n; ++i) {
+            TaskState& s = *owned->tasks[i];
+            if (s.name == name && !s.finished) Destroy(s);
+        }
+    }
+    MaybeSweep();
 }
 
 void Scheduler::StopOwned(const ObjectControl* owner) {
-    for (auto& s : m_tasks)
-        if (s->owner.get() == owner && !s->finished) Destroy(*s);
-    if (m_phaseDepth == 0) Sweep();
+    if (const Owned* owned = OwnedBy(owner)) {
+        for (size_t i = 0, n = owned->tasks.size(); i < n; ++i) {
+            TaskState& s = *owned->tasks[i];
+            if (!s.finished) Destroy(s);
+        }
+    }
+    MaybeSweep();
 }
 
 bool Scheduler::IsRunning(TaskHandle handle) const {
@@ -174,20 +219,28 @@ void Scheduler::AddTimer(std::shared_ptr<ObjectControl> owner, std::string name,
         core::LogWarning("InvokeRepeating needs a period above zero; " + name + " runs once");
         repeating = false;
     }
-    m_timers.push_back({++m_nextTimerOrder, std::move(owner), std::move(name),
-                        m_world.Time().time + std::max(0.0, first), period, repeating, false, std::move(fn)});
+    auto timer = std::make_unique<Timer>(Timer{++m_nextTimerOrder, std::move(owner), std::move(name),
+                                               m_world.Time().time + std::max(0.0, first), period, repeating,
+                                               false, std::move(fn)});
+    m_owned[timer->owner.get()].timers.push_back(timer.get());
+    m_timers.push_back(std::move(timer));
 }
 
 void Scheduler::CancelTimers(const ObjectControl* owner, std::string_view name, bool all) {
-    for (auto& t : m_timers)
-        if (t.owner.get() == owner && (all || t.name == name)) t.cancelled = true;
-    if (m_timerDepth == 0) std::erase_if(m_timers, [](const Timer& t) { return t.cancelled; });
+    if (const Owned* owned = OwnedBy(owner)) {
+        for (Timer* t : owned->timers) {
+            if (t->cancelled || !(all || t->name == name)) continue;
+            t->cancelled = true;
+            ++m_cancelledTimers;
+        }
+    }
+    MaybeSweep();
 }
 
 bool Scheduler::HasTimer(const ObjectControl* owner, std::string_view name, bool any) const {
-    return std::any_of(m_timers.begin(), m_timers.end(), [&](const Timer& t) {
-        return !t.cancelled && t.owner.get() == owner && (any || t.name == name);
-    });
+    const Owned* owned = OwnedBy(owner);
+    return owned && std::any_of(owned->timers.begin(), owned->timers.end(),
+                                [&](const Timer* t) { return !t->cancelled && (any || t->name == name); });
 }
 
 void Scheduler::RunTimers() {
@@ -195,22 +248,26 @@ void Scheduler::RunTimers() {
     const double now = m_world.Time().time;
     const size_t count = m_timers.size();
     for (size_t i = 0; i < count && i < m_timers.size(); ++i) {
-        if (m_timers[i].cancelled || now + kTimeEpsilon < m_timers[i].due) continue;
-        if (m_timers[i].owner && !m_timers[i].owner->object) {
-            m_timers[i].cancelled = true;
+        // The timer stays put while it runs (timers added meanwhile go at the end, cancelled ones
+        // are freed after this pass), so its callable is called where it is, not copied.
+        Timer& t = *m_timers[i];
+        if (t.cancelled || now + kTimeEpsilon < t.due) continue;
+        if (t.owner && !t.owner->object) {
+            t.cancelled = true;
+            ++m_cancelledTimers;
             continue;
         }
-        if (m_timers[i].repeating) {
-            m_timers[i].due += m_timers[i].period;
+        if (t.repeating) {
+            t.due += t.period;
         } else {
-            m_timers[i].cancelled = true;
+            t.cancelled = true;
+            ++m_cancelledTimers;
         }
-        auto fn = m_timers[i].fn;  // the call may add timers and move the vector
         ++m_world.m_stats.timerCalls;
-        m_world.Guard("a timer", [&] { fn(); });
+        m_world.Guard("a timer", [&] { t.fn(); });
     }
     --m_timerDepth;
-    if (m_timerDepth == 0) std::erase_if(m_timers, [](const Timer& t) { return t.cancelled; });
+    if (m_timerDepth == 0) SweepTimers();
 }
 
 }  // namespace eng

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/engine/Ref.h"
@@ -68,15 +69,28 @@ private:
         bool cancelled;
         std::function<void()> fn;
     };
+    // What one owner has running, so that a behaviour's end stops its own tasks and timers without
+    // looking at anybody else's: ending N behaviours costs N, not N squared.
+    struct Owned {
+        std::vector<TaskState*> tasks;
+        std::vector<Timer*> timers;
+    };
     void ResumeWaits(int phase);
     void Resume(TaskState& state);
     void Destroy(TaskState& state);
+    // Frees finished tasks and cancelled timers: at the end of a pass, or once they are half of all.
     void Sweep();
+    void SweepTimers();
+    void MaybeSweep();
     bool Due(const TaskState& state, int phase) const;
+    const Owned* OwnedBy(const ObjectControl* owner) const;
 
     World& m_world;
     std::vector<std::unique_ptr<TaskState>> m_tasks;
-    std::vector<Timer> m_timers;
+    std::vector<std::unique_ptr<Timer>> m_timers;  // by pointer: a timer stays put while it runs
+    std::unordered_map<const ObjectControl*, Owned> m_owned;
+    size_t m_finishedTasks = 0;
+    size_t m_cancelledTimers = 0;
     uint64_t m_nextId = 0;
     uint64_t m_nextTimerOrder = 0;
     int m_phaseDepth = 0;

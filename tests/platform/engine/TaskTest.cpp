@@ -161,6 +161,55 @@ TEST_F(TaskTest, TimersFireRepeatAndCancel) {
     EXPECT_EQ(at.size(), 3u);
 }
 
+// Each behaviour's tasks and timers are its own: ending, cancelling or asking about one owner's
+// work (by name or all of it) leaves every other owner's alone, in the frame and between frames,
+// and a timer may cancel itself and others while it runs.
+TEST_F(TaskTest, OwnersStopAndCancelOnlyTheirOwnWork) {
+    std::vector<Runner*> runners;
+    std::vector<int> ticks(6, 0), steps(6, 0);
+    auto loop = [](int& n) -> Task {
+        for (;;) {
+            ++n;
+            co_await NextFrame();
+        }
+    };
+    for (int i = 0; i < 6; ++i) {
+        auto& r = world.CreateGameObject("r" + std::to_string(i)).AddComponent<Runner>();
+        r.InvokeRepeating("tick", 0.25, 0.25, [&ticks, i] { ++ticks[static_cast<size_t>(i)]; });
+        r.InvokeRepeating("other", 10, 10, [] {});
+        r.StartTask(loop(steps[static_cast<size_t>(i)]), "loop");
+        runners.push_back(&r);
+    }
+    // r0 cancels r1's tick and its own from inside its own timer.
+    runners[0]->Invoke("cancel", 0.25, [&] {
+        runners[1]->CancelInvoke("tick");
+        runners[0]->CancelInvoke("tick");
+    });
+    runners[2]->StopTask("loop");
+    runners[3]->StopAllTasks();
+    runners[4]->CancelInvoke();
+    world.Destroy(runners[5]->gameObject());
+    Frames(4);  // t = 0.25, 0.5, 0.75, 1.0
+    struct Expect {
+        int ticks, steps;
+        bool tick, other;
+    };
+    // Timers run in the order they were added: r0 and r1 tick once at 0.25 before r0's cancel
+    // runs; r5 ticks and steps in its last frame, then goes at the end of it.
+    const Expect expect[6] = {
+        {1, 5, false, true}, {1, 5, false, true},  {4, 1, true, true},
+        {4, 1, true, true},  {0, 5, false, false}, {1, 2, false, false},
+    };
+    for (size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(ticks[i], expect[i].ticks) << i;
+        EXPECT_EQ(steps[i], expect[i].steps) << i;
+        if (i == 5) continue;  // gone
+        EXPECT_EQ(runners[i]->IsInvoking("tick"), expect[i].tick) << i;
+        EXPECT_EQ(runners[i]->IsInvoking("other"), expect[i].other) << i;
+    }
+    EXPECT_EQ(world.Tasks().TaskCount(), 3u);  // r0, r1 and r4 still loop
+}
+
 TEST(Event, UnsubscribeDuringRaiseAndDeadOwners) {
     World world({.name = "events", .echoToConsole = false});
     WorldScope scope(world);
