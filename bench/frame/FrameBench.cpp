@@ -18,6 +18,7 @@
 #include "platform/engine/presentation/Animator.h"
 #include "platform/engine/presentation/PresentationSystems.h"
 #include "platform/engine/presentation/RegisterPresentation.h"
+#include "platform/net/Protocol.h"
 #include "platform/net/engine/NetComponents.h"
 #include "platform/net/engine/NetworkView.h"
 #include "platform/physics/CharacterController.h"
@@ -142,8 +143,9 @@ struct Match {
                 }
             });
         }
-        // Every copy made, every stream flowing, every cache warm.
-        peers->Step(5 * 64);
+        // Every copy made, every stream flowing, every cache warm: ten seconds, more than a full
+        // circle of every walker, so that every kind of contact has happened once.
+        peers->Step(10 * 64);
     }
     size_t Bodies(int i) const { return peers->World(i).FindObjectsOfType<BenchWalker>().size(); }
 };
@@ -165,6 +167,44 @@ void BM_MatchFrame16Bodies(benchmark::State& state) {
 BENCHMARK(BM_MatchFrame16Bodies)->Unit(benchmark::kMicrosecond);
 // One second of play, every frame counted the same way.
 BENCHMARK(BM_MatchFrame16Bodies)->Iterations(64)->Unit(benchmark::kMicrosecond);
+
+// A body's state record through the codec as the frame sends and receives it: encoded into a
+// kept buffer, decoded into a kept message (and, for comparison, through the allocating calls).
+net::Array BodyRecord() {
+    return net::Array{net::Value(eng::Vector3{1.5f, 0.2f, -3.0f}),
+                      net::Value(eng::Quaternion{0.0f, 0.38f, 0.0f, 0.92f}),
+                      net::Value(int32_t{2}),
+                      net::Value(true),
+                      net::Value(int32_t{7}),
+                      net::Value(eng::Vector3{0.0f, -1.0f, 4.0f})};
+}
+
+void BM_StreamRecordRoundTrip(benchmark::State& state) {
+    const bool kept = state.range(0) != 0;
+    const net::Value record(BodyRecord());
+    const net::Value view(int32_t{1001});
+    const net::Value* args[] = {&view, &record};
+    std::vector<uint8_t> bytes;
+    net::Message message;
+    uint64_t allocations = 0;
+    for (auto _ : state) {
+        const uint64_t before = benchsupport::Allocations();
+        if (kept) {
+            net::EncodeMessageInto(net::Direction::ToService, static_cast<uint8_t>(net::Op::Stream), args,
+                                   bytes);
+            net::DecodeMessageInto(net::Direction::ToService, bytes, message);
+        } else {
+            auto encoded = net::EncodeMessage(net::Op::Stream, {view, record});
+            auto decoded = net::DecodeMessage(net::Direction::ToService, *encoded);
+            benchmark::DoNotOptimize(decoded);
+        }
+        allocations += benchsupport::Allocations() - before;
+        benchmark::DoNotOptimize(message);
+    }
+    state.counters["allocs/roundtrip"] =
+        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_StreamRecordRoundTrip)->ArgName("kept")->Arg(0)->Arg(1);
 
 }  // namespace
 

@@ -31,6 +31,8 @@ const char* ClientStateName(ClientState state) {
 
 Client::Client(std::unique_ptr<ClientTransport> transport, ClientSettings settings)
     : m_transport(std::move(transport)), m_settings(std::move(settings)) {
+    m_rttSamples.reserve(8);
+    m_offsetSamples.reserve(16);
     m_handlers.connected = [this] { OnTransportConnected(); };
     m_handlers.received = [this](Channel c, std::span<const uint8_t> b) { OnTransportReceived(c, b); };
     m_handlers.disconnected = [this](DisconnectCause cause) { OnTransportDisconnected(cause); };
@@ -80,6 +82,19 @@ bool Client::SendOp(Op op, std::vector<Value> args) {
     }
     ++m_stats.sent;
     Transport().Send(FindMessageSpec(Direction::ToService, static_cast<uint8_t>(op))->channel, *bytes);
+    return true;
+}
+
+bool Client::SendValues(Op op, std::span<const Value* const> args) {
+    const MessageSpec* spec = FindMessageSpec(Direction::ToService, static_cast<uint8_t>(op));
+    if (!EncodeMessageInto(Direction::ToService, static_cast<uint8_t>(op), args, m_sendBytes,
+                           m_settings.limits)) {
+        core::LogError(std::string("network: ") + spec->name +
+                       " not sent: a value is of the wrong type, too large or not finite");
+        return false;
+    }
+    ++m_stats.sent;
+    Transport().Send(spec->channel, m_sendBytes);
     return true;
 }
 
@@ -382,6 +397,13 @@ bool Client::SendStream(int32_t viewId, Array data) {
     return SendOp(Op::Stream, {viewId, std::move(data)});
 }
 
+bool Client::SendStream(int32_t viewId, const Value& record) {
+    if (!InRoom() || !IsMine(viewId)) return false;
+    const Value id(viewId);
+    const Value* args[] = {&id, &record};
+    return SendValues(Op::Stream, args);
+}
+
 bool Client::RaiseEvent(uint8_t code, Value content, EventReceivers receivers,
                         const std::vector<int32_t>& targetActors) {
     if (!RequireRoom("RaiseEvent")) return false;
@@ -462,7 +484,9 @@ void Client::Service() {
     }
     if (IsConnected() && now >= m_nextPing) {
         m_nextPing = now + m_settings.pingInterval;
-        SendOp(Op::Ping, {now});
+        const Value clientTime(now);
+        const Value* args[] = {&clientTime};
+        SendValues(Op::Ping, args);
     }
 }
 

@@ -35,6 +35,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -278,6 +279,9 @@ public:
     bool Destroy(int32_t viewId);
     // Only for views IsMine() says this peer drives; others' records would be dropped anyway.
     bool SendStream(int32_t viewId, Array data);
+    // The same for a record held in a Value (an array), encoded into the client's own buffer: a
+    // steady stream sends without allocating.
+    bool SendStream(int32_t viewId, const Value& record);
     // A custom event to a receiver group, or to the listed actors when the list is not empty.
     // Unlike calls there is no local copy: with All (or the own actor listed) the sender gets
     // OnEvent back through the service, in order with everything else.
@@ -326,6 +330,8 @@ private:
     void ClearRoom();
     void SetState(ClientState state) { m_state = state; }
     bool RequireRoom(const char* what) const;
+    // Encodes into m_sendBytes and sends: for the messages sent all the time (pings).
+    bool SendValues(Op op, std::span<const Value* const> args);
     Player* MutablePlayer(int32_t actor);
     void DropPending(int32_t writeId);
     void DeliverLocalCall(int32_t viewId, std::string_view method, const Array& args);
@@ -337,6 +343,10 @@ private:
     ClientTransport::Handlers m_handlers;
     std::vector<ClientListener*> m_listeners;
     int m_notifyDepth = 0;
+    int m_receiveDepth = 0;
+    Message m_incoming;                // the message being handled; its memory is reused
+    Message m_incomingStream;          // the same for stream records, whose arguments keep their shape
+    std::vector<uint8_t> m_sendBytes;  // the encoding of the last upkeep message sent
 
     std::string m_nickname;
     std::string m_userId;
@@ -366,8 +376,9 @@ private:
     double m_timeOffset = 0;
     bool m_timeSynced = false;
     mutable double m_lastServerTime = 0;
-    std::deque<double> m_rttSamples;                        // seconds, newest last
-    std::deque<std::pair<double, double>> m_offsetSamples;  // (rtt, offset)
+    // A handful each, oldest dropped from the front; vectors with room kept, so pings allocate nothing.
+    std::vector<double> m_rttSamples;                        // seconds, newest last
+    std::vector<std::pair<double, double>> m_offsetSamples;  // (rtt, offset)
     ClientStats m_stats;
 };
 

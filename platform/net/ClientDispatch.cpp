@@ -43,27 +43,33 @@ void Client::OnTransportConnected() {
 void Client::OnTransportReceived(Channel channel, std::span<const uint8_t> bytes) {
     if (m_state == ClientState::Disconnected) return;
     ++m_stats.received;
-    std::optional<Message> m = DecodeMessage(Direction::ToClient, bytes, m_settings.limits);
-    if (!m) {
+    // Decoded into the client's own message, whose memory the next one reuses; a message that
+    // arrives while another is being handled gets one of its own.
+    Message nested;
+    const bool stream = !bytes.empty() && bytes[0] == static_cast<uint8_t>(Ev::StreamData);
+    Message& m = m_receiveDepth > 0 ? nested : stream ? m_incomingStream : m_incoming;
+    if (!DecodeMessageInto(Direction::ToClient, bytes, m, m_settings.limits)) {
         ++m_stats.malformed;
         core::LogWarning("network: dropped a malformed message from the room service");
         return;
     }
-    Ev ev = static_cast<Ev>(m->code);
+    Ev ev = static_cast<Ev>(m.code);
     // Connection upkeep is never paused: it keeps the clock and the link alive.
     if (ev == Ev::Pong) {
-        OnPong(*m);
+        OnPong(m);
         return;
     }
     if (ev == Ev::Refused) {
-        m_refusedCause = static_cast<DisconnectCause>(*m->Arg(arg::RefusedCause).AsByte());
+        m_refusedCause = static_cast<DisconnectCause>(*m.Arg(arg::RefusedCause).AsByte());
         return;
     }
     if (m_paused || !m_queue.empty()) {
-        m_queue.push_back(std::move(*m));
+        m_queue.push_back(std::move(m));
         return;
     }
-    Dispatch(*m);
+    ++m_receiveDepth;
+    Dispatch(m);
+    --m_receiveDepth;
 }
 
 void Client::OnTransportDisconnected(DisconnectCause cause) {
@@ -84,9 +90,9 @@ void Client::OnPong(const Message& m) {
     double rtt = std::max(0.0, now - *m.Arg(arg::PongClientTime).AsDouble());
     double offset = *m.Arg(arg::PongServerTime).AsDouble() + rtt / 2 - now;
     m_rttSamples.push_back(rtt);
-    if (m_rttSamples.size() > kPingSamples) m_rttSamples.pop_front();
+    if (m_rttSamples.size() > kPingSamples) m_rttSamples.erase(m_rttSamples.begin());
     m_offsetSamples.emplace_back(rtt, offset);
-    if (m_offsetSamples.size() > kTimeSamples) m_offsetSamples.pop_front();
+    if (m_offsetSamples.size() > kTimeSamples) m_offsetSamples.erase(m_offsetSamples.begin());
     // The exchange with the shortest round trip has the least asymmetry in it.
     auto best = std::min_element(m_offsetSamples.begin(), m_offsetSamples.end());
     m_timeOffset = best->second;
@@ -325,10 +331,15 @@ void Client::DispatchRoom(Message& m) {
         }
         case Ev::StreamData: {
             int32_t viewId = *m.Arg(arg::StreamViewIdIn).AsInt();
-            StreamRecord record{viewId, std::move(*m.args[arg::StreamDataIn].AsArray()),
+            StreamRecord record{viewId,
+                                {},
                                 MessageInfo{*m.Arg(arg::StreamSender).AsInt(),
                                             *m.Arg(arg::StreamServerTime).AsDouble(), viewId}};
+            // Lent to the record and taken back, so the message keeps the array's memory.
+            Array& data = *m.args[arg::StreamDataIn].AsArray();
+            record.data.swap(data);
             Notify([&](ClientListener& l) { l.OnStream(record); });
+            data.swap(record.data);
             return;
         }
         case Ev::Event: {

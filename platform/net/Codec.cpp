@@ -201,6 +201,28 @@ std::optional<Value> DecodeAt(ByteReader& in, const CodecLimits& limits, uint32_
     return std::nullopt;
 }
 
+bool DecodeIntoAt(ByteReader& in, Value& out, const CodecLimits& limits, uint32_t depth) {
+    // Arrays decode into the array already there; everything else as a fresh value.
+    if (in.Remaining() > 0 && out.AsArray()) {
+        ByteReader peek = in;
+        uint8_t tag = 0;
+        if (peek.U8(tag) && static_cast<ValueType>(tag) == ValueType::Array) {
+            uint64_t count = 0;
+            if (depth >= limits.maxDepth || !ReadCount(peek, limits.maxCount, count)) return false;
+            in = peek;
+            Array& a = *out.AsArray();
+            a.resize(static_cast<size_t>(count));
+            for (Value& v : a)
+                if (!DecodeIntoAt(in, v, limits, depth + 1)) return false;
+            return true;
+        }
+    }
+    auto v = DecodeAt(in, limits, depth);
+    if (!v) return false;
+    out = std::move(*v);
+    return true;
+}
+
 }  // namespace
 
 void ByteWriter::VarU64(uint64_t v) {
@@ -287,6 +309,10 @@ bool EncodeValue(ByteWriter& out, const Value& value, const CodecLimits& limits)
 
 std::optional<Value> DecodeValue(ByteReader& in, const CodecLimits& limits) {
     return DecodeAt(in, limits, 1);
+}
+
+bool DecodeValueInto(ByteReader& in, Value& out, const CodecLimits& limits) {
+    return DecodeIntoAt(in, out, limits, 1);
 }
 
 std::optional<std::vector<uint8_t>> EncodeToBytes(const Value& value, const CodecLimits& limits) {

@@ -58,6 +58,9 @@ private:
 // limits or holds a non-finite number, so that nothing the other side would refuse is sent.
 bool EncodeValue(ByteWriter& out, const Value& value, const CodecLimits& limits = {});
 std::optional<Value> DecodeValue(ByteReader& in, const CodecLimits& limits = {});
+// The same into `out`, reusing the memory of the arrays it already holds (a steady stream of
+// records of one shape decodes without allocating). On failure `out` is unspecified.
+bool DecodeValueInto(ByteReader& in, Value& out, const CodecLimits& limits = {});
 
 // Whole-buffer helpers: the decode fails when bytes are left over.
 std::optional<std::vector<uint8_t>> EncodeToBytes(const Value& value, const CodecLimits& limits = {});

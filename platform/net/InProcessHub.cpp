@@ -83,29 +83,64 @@ struct HubCore final : ServiceOutput {
             at = std::max(at, lane.lastReliableAt);
             lane.lastReliableAt = at;
         }
-        lane.packets.push_back({at, order++, id, kind, channel, lane.nextSequence++, cause,
-                                std::vector<uint8_t>(bytes.begin(), bytes.end())});
+        lane.packets.push_back({at, order++, id, kind, channel, lane.nextSequence++, cause, Spare()});
+        lane.packets.back().bytes.assign(bytes.begin(), bytes.end());
     }
 
-    // Removes and returns the packets of `lane` due by now, in arrival order, with unreliable
-    // ones that a newer one overtook left out.
-    std::vector<Packet> TakeDue(Lane& lane) {
-        std::vector<Packet> due;
-        auto split = std::stable_partition(lane.packets.begin(), lane.packets.end(),
-                                           [&](const Packet& p) { return p.at > now; });
-        due.assign(std::make_move_iterator(split), std::make_move_iterator(lane.packets.end()));
-        lane.packets.erase(split, lane.packets.end());
-        std::sort(due.begin(), due.end(), Earlier);
-        std::vector<Packet> out;
-        out.reserve(due.size());
-        for (Packet& p : due) {
+    // Byte buffers of delivered packets, kept for the next ones: a steady flow allocates nothing.
+    std::vector<std::vector<uint8_t>> spares;
+    std::vector<uint8_t> Spare() {
+        if (spares.empty()) return {};
+        std::vector<uint8_t> b = std::move(spares.back());
+        spares.pop_back();
+        return b;
+    }
+    // Lists for Poll to deliver from, lent and given back (a handler may poll another transport).
+    std::vector<std::vector<Packet>> dueLists;
+    std::vector<Packet> BorrowDueList() {
+        if (dueLists.empty()) return {};
+        std::vector<Packet> list = std::move(dueLists.back());
+        dueLists.pop_back();
+        return list;
+    }
+    void Recycle(std::vector<Packet>& packets) {
+        for (Packet& p : packets) {
+            p.bytes.clear();
+            spares.push_back(std::move(p.bytes));
+        }
+        packets.clear();
+    }
+
+    // Moves the packets of `lane` due by now into `out` (emptied first), in arrival order, with
+    // unreliable ones that a newer one overtook left out (and recycled).
+    void TakeDue(Lane& lane, std::vector<Packet>& out) {
+        out.clear();
+        size_t kept = 0;
+        for (size_t i = 0; i < lane.packets.size(); ++i) {
+            if (lane.packets[i].at > now) {
+                if (kept != i) lane.packets[kept] = std::move(lane.packets[i]);
+                ++kept;
+            } else {
+                out.push_back(std::move(lane.packets[i]));
+            }
+        }
+        lane.packets.erase(lane.packets.begin() + static_cast<std::ptrdiff_t>(kept), lane.packets.end());
+        std::sort(out.begin(), out.end(), Earlier);
+        size_t w = 0;
+        for (size_t i = 0; i < out.size(); ++i) {
+            Packet& p = out[i];
             if (p.kind == Packet::Kind::Data && p.channel == Channel::Unreliable) {
-                if (p.sequence < lane.lastUnreliableDelivered) continue;
+                if (p.sequence < lane.lastUnreliableDelivered) {
+                    p.bytes.clear();
+                    spares.push_back(std::move(p.bytes));
+                    continue;
+                }
                 lane.lastUnreliableDelivered = p.sequence;
             }
-            out.push_back(std::move(p));
+            if (w != i) out[w] = std::move(p);
+            ++w;
         }
-        return out;
+        out.erase(out.begin() + static_cast<std::ptrdiff_t>(w), out.end());
     }
 
     void Send(ConnectionId connection, Channel channel, std::span<const uint8_t> bytes) override {
@@ -123,13 +158,17 @@ struct HubCore final : ServiceOutput {
         link->up.packets.clear();
     }
 
+    std::vector<Packet> due;                            // scratch of Step
+    std::vector<std::pair<uint32_t, Packet>> arrivals;  // scratch of Step
+
     void Step(double dt) {
         double end = now + dt;
         now = end;
         // Everything due from every client, in one arrival order.
-        std::vector<std::pair<uint32_t, Packet>> arrivals;
+        arrivals.clear();
         for (uint32_t i = 0; i < links.size(); ++i) {
-            for (Packet& p : TakeDue(links[i].up)) arrivals.emplace_back(i, std::move(p));
+            TakeDue(links[i].up, due);
+            for (Packet& p : due) arrivals.emplace_back(i, std::move(p));
         }
         std::sort(arrivals.begin(), arrivals.end(),
                   [](const auto& a, const auto& b) { return Earlier(a.second, b.second); });
@@ -151,6 +190,11 @@ struct HubCore final : ServiceOutput {
                 service.OnMessage(id, p.channel, p.bytes, p.at);
             }
         }
+        for (auto& [index, p] : arrivals) {
+            p.bytes.clear();
+            spares.push_back(std::move(p.bytes));
+        }
+        arrivals.clear();
         now = end;
         service.Tick(now);
     }
@@ -218,7 +262,19 @@ void HubTransport::Poll(const Handlers& handlers) {
     HubCore& c = *m_core;
     if (c.links[m_link].connection == 0) return;
     ConnectionId id = c.links[m_link].connection;
-    for (Packet& p : c.TakeDue(c.links[m_link].down)) {
+    // This transport's own scratch list (a handler may poll another transport of the hub); its
+    // packets' buffers go back to the hub however the loop ends.
+    struct Borrowed {
+        HubCore& core;
+        std::vector<Packet> packets;
+        ~Borrowed() {
+            core.Recycle(packets);
+            core.dueLists.push_back(std::move(packets));
+        }
+    } borrowed{c, c.BorrowDueList()};
+    std::vector<Packet>& due = borrowed.packets;
+    c.TakeDue(c.links[m_link].down, due);
+    for (Packet& p : due) {
         // A handler may disconnect (or reconnect) this transport: stop at once.
         if (c.links[m_link].connection != id) return;
         switch (p.kind) {

@@ -337,4 +337,49 @@ std::optional<Message> DecodeMessage(Direction direction, std::span<const uint8_
     return m;
 }
 
+bool EncodeMessageInto(Direction direction, uint8_t code, std::span<const Value* const> args,
+                       std::vector<uint8_t>& out, const CodecLimits& limits) {
+    static const Value kNil;
+    const MessageSpec* spec = FindMessageSpec(direction, code);
+    if (!spec || args.size() > spec->args.size()) return false;
+    auto arg = [&](size_t i) -> const Value& { return i < args.size() && args[i] ? *args[i] : kNil; };
+    for (size_t i = 0; i < spec->args.size(); ++i) {
+        if (!ArgFits(spec->args[i], arg(i))) return false;
+    }
+    out.clear();
+    ByteWriter w(out);
+    w.U8(code);
+    // Trailing nils are left out: they decode as absent optional arguments.
+    size_t count = args.size();
+    while (count > 0 && arg(count - 1).IsNil()) --count;
+    w.VarU64(count);
+    for (size_t i = 0; i < count; ++i) {
+        if (!EncodeValue(w, arg(i), limits)) return false;
+    }
+    return out.size() <= kMaxMessageBytes;
+}
+
+bool DecodeMessageInto(Direction direction, std::span<const uint8_t> bytes, Message& m,
+                       const CodecLimits& limits) {
+    if (bytes.size() > kMaxMessageBytes) return false;
+    ByteReader r(bytes);
+    uint64_t count = 0;
+    if (!r.U8(m.code) || !r.VarU64(count)) return false;
+    const MessageSpec* spec = FindMessageSpec(direction, m.code);
+    if (!spec || count > spec->args.size()) return false;
+    m.args.resize(spec->args.size());
+    for (size_t i = 0; i < m.args.size(); ++i) {
+        if (i >= count) {
+            m.args[i] = Value();
+        } else if (!DecodeValueInto(r, m.args[i], limits)) {
+            return false;
+        }
+    }
+    if (!r.AtEnd()) return false;
+    for (size_t i = 0; i < m.args.size(); ++i) {
+        if (!ArgFits(spec->args[i], m.args[i])) return false;
+    }
+    return true;
+}
+
 }  // namespace net

@@ -187,6 +187,14 @@ std::optional<std::vector<uint8_t>> EncodeMessage(Ev ev, std::vector<Value> args
 std::optional<Message> DecodeMessage(Direction direction, std::span<const uint8_t> bytes,
                                      const CodecLimits& limits = {});
 
+// The same two into buffers the caller keeps, reusing their memory, so that the per-frame traffic
+// (state streams) is encoded and decoded without allocating. The arguments are given by pointer
+// (a null pointer is a nil). On failure the buffer or message is unspecified.
+bool EncodeMessageInto(Direction direction, uint8_t code, std::span<const Value* const> args,
+                       std::vector<uint8_t>& out, const CodecLimits& limits = {});
+bool DecodeMessageInto(Direction direction, std::span<const uint8_t> bytes, Message& out,
+                       const CodecLimits& limits = {});
+
 // Argument indices, in declaration order.
 namespace arg {
 enum Hello { HelloAppVersion, HelloRegion, HelloNickname, HelloUserId, HelloProtocol };

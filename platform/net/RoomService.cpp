@@ -106,17 +106,21 @@ void RoomService::OnMessage(ConnectionId connection, Channel channel, std::span<
     auto it = s.connections.find(connection);
     if (it == s.connections.end()) return;  // closed already; its last packets are void
     ++s.stats.received;
-    std::optional<Message> m = DecodeMessage(Direction::ToService, bytes, s.settings.limits);
-    if (!m) {
+    Message nested;
+    const bool stream = !bytes.empty() && bytes[0] == static_cast<uint8_t>(Op::Stream);
+    Message& m = s.handling > 0 ? nested : stream ? s.incomingStream : s.incoming;
+    if (!DecodeMessageInto(Direction::ToService, bytes, m, s.settings.limits)) {
         s.Bad(it->second, true, "malformed message");
         return;
     }
-    const MessageSpec* spec = FindMessageSpec(Direction::ToService, m->code);
+    const MessageSpec* spec = FindMessageSpec(Direction::ToService, m.code);
     if (spec->channel != channel) {
         s.Bad(it->second, true, "message on the wrong channel");
         return;
     }
-    s.Handle(it->second, *m);
+    ++s.handling;
+    s.Handle(it->second, m);
+    --s.handling;
 }
 
 void RoomService::OnDisconnect(ConnectionId connection, double now) {
@@ -252,7 +256,13 @@ void RoomService::Impl::CloseConnection(ConnectionId id, DisconnectCause cause, 
 void RoomService::Impl::Handle(ServiceConnection& c, const Message& m) {
     Op op = static_cast<Op>(m.code);
     if (op == Op::Ping) {
-        Send(c.id, Ev::Pong, {m.Arg(arg::PingClientTime), now});
+        // Answered from the service's own buffer: pings come all the time.
+        const Value serviceTime(now);
+        const Value* args[] = {&m.Arg(arg::PingClientTime), &serviceTime};
+        if (EncodeMessageInto(Direction::ToClient, static_cast<uint8_t>(Ev::Pong), args, upkeepBytes,
+                              settings.limits))
+            Send(c.id, FindMessageSpec(Direction::ToClient, static_cast<uint8_t>(Ev::Pong))->channel,
+                 upkeepBytes);
         return;
     }
     if (op == Op::Hello) {

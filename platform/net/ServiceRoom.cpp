@@ -317,8 +317,15 @@ void RoomService::Impl::OnStream(ServiceConnection& c, ServiceRoom& room, const 
         Unauthorised(c, room, "stream on a view the sender does not control");
         return;
     }
-    std::vector<uint8_t> bytes = Encode(Ev::StreamData, {c.actor, viewId, m.Arg(arg::StreamData), now});
-    BroadcastBytes(room, Channel::Unreliable, bytes, c.actor);
+    // Into the service's own buffer, the record by reference: a relay allocates nothing.
+    const Value sender(c.actor), view(viewId), time(now);
+    const Value* args[] = {&sender, &view, &m.Arg(arg::StreamData), &time};
+    if (!EncodeMessageInto(Direction::ToClient, static_cast<uint8_t>(Ev::StreamData), args, streamBytes,
+                           settings.limits)) {
+        core::LogError("room service: could not encode StreamData");
+        return;
+    }
+    BroadcastBytes(room, Channel::Unreliable, streamBytes, c.actor);
 }
 
 void RoomService::Impl::OnRaiseEvent(ServiceConnection& c, ServiceRoom& room, const Message& m) {

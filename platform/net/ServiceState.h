@@ -92,6 +92,12 @@ struct RoomService::Impl {
     ServiceOutput& output;
     ServiceSettings settings;
     ServiceStats stats;
+    // The message being handled and the encoding of the last relayed stream record, kept for
+    // their memory: relaying a steady stream allocates nothing.
+    Message incoming;
+    Message incomingStream;  // stream records, whose arguments keep their shape
+    int handling = 0;
+    std::vector<uint8_t> streamBytes, upkeepBytes;
     double now = 0;
     std::unordered_map<ConnectionId, ServiceConnection> connections;
     std::vector<std::unique_ptr<ServiceRoom>> rooms;  // creation order: the room list's order

@@ -15,14 +15,22 @@ inline constexpr double kDefaultSerializationRate = 10.0;
 class StreamWriter {
 public:
     StreamWriter& Write(Value value) {
-        m_data.push_back(std::move(value));
+        Items().push_back(std::move(value));
         return *this;
     }
-    const Array& Data() const { return m_data; }
-    Array Take() { return std::move(m_data); }
+    const Array& Data() const { return *m_record.AsArray(); }
+    Array Take() { return std::move(Items()); }
+    // The record as one value (an array), as Client::SendStream takes it.
+    const Value& Record() const { return m_record; }
+    // Empties the record and keeps its memory, so that a writer used every tick allocates nothing.
+    void Clear() { Items().clear(); }
 
 private:
-    Array m_data;
+    Array& Items() {
+        if (!m_record.AsArray()) m_record = Value(Array{});
+        return *m_record.AsArray();
+    }
+    Value m_record{Array{}};
 };
 
 class StreamReader {

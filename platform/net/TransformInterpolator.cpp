@@ -7,7 +7,7 @@ namespace net {
 void TransformInterpolator::Add(double serverTime, core::Vector3 position, core::Quaternion rotation) {
     if (!m_records.empty() && serverTime <= m_records.back().time) return;
     m_records.push_back({serverTime, position, rotation});
-    if (m_records.size() > kKept) m_records.pop_front();
+    if (m_records.size() > kKept) m_records.erase(m_records.begin());
 }
 
 std::optional<TransformSample> TransformInterpolator::Sample(double serverTime) const {

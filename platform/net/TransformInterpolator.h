@@ -4,8 +4,8 @@
 // between the two records around that moment, so that records arriving at uneven intervals
 // still give even motion. Past the newest record it extrapolates along the last velocity for at
 // most `maxExtrapolation` seconds, then holds.
-#include <deque>
 #include <optional>
+#include <vector>
 
 #include "platform/core/Quaternion.h"
 #include "platform/core/Vector3.h"
@@ -22,7 +22,9 @@ class TransformInterpolator {
 public:
     // 0.15 s: one and a half records at the default 10 Hz, so a single late record is covered.
     explicit TransformInterpolator(double delay = 0.15, double maxExtrapolation = 0.25)
-        : m_delay(delay), m_maxExtrapolation(maxExtrapolation) {}
+        : m_delay(delay), m_maxExtrapolation(maxExtrapolation) {
+        m_records.reserve(kKept + 1);  // once: a steady stream of records never allocates
+    }
 
     // Records older than (or as old as) the newest one are ignored: streams are sequenced, but
     // service stamps of two records can still tie.
@@ -37,7 +39,7 @@ private:
     static constexpr size_t kKept = 16;
     double m_delay;
     double m_maxExtrapolation;
-    std::deque<TransformSample> m_records;
+    std::vector<TransformSample> m_records;  // oldest first, at most kKept
 };
 
 }  // namespace net

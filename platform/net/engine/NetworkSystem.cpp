@@ -289,10 +289,18 @@ void NetworkSystem::OnStream(const StreamRecord& record) {
         InfoFor(record.info, view, m_client->AuthorityOf(record.info.sender, record.viewId));
     StreamReader reader(record.data);
     eng::Ref<NetworkView> alive(view);
-    for (StreamObserver* observer : view->Observers()) {
+    // The system's own list unless a reader's callback delivers another record meanwhile.
+    std::vector<StreamObserver*> nested;
+    std::vector<StreamObserver*>& observers = m_reading ? nested : m_readObservers;
+    view->CollectObservers(observers);
+    const bool outer = !m_reading;
+    m_reading = true;
+    for (size_t i = 0; i < observers.size(); ++i) {
+        StreamObserver* observer = observers[i];
         m_world.Guard("stream read", [&] { observer->OnSerializeView(reader, info); });
-        if (!alive) return;
+        if (!alive) break;
     }
+    if (outer) m_reading = false;
 }
 
 void NetworkSystem::OnNetworkReceive() {
@@ -311,25 +319,28 @@ void NetworkSystem::OnLateFrame() {
 
 void NetworkSystem::SendStreams() {
     if (m_client->Players().size() < 2) return;  // nobody to receive it
-    std::vector<std::pair<int32_t, eng::Ref<NetworkView>>> views(m_views.begin(), m_views.end());
-    for (auto& [id, ref] : views) {
+    // A copy of the list (an observer may create or destroy views), and one writer and observer
+    // list for every view, all kept for their memory: a tick allocates nothing.
+    m_sendViews.assign(m_views.begin(), m_views.end());
+    for (auto& [id, ref] : m_sendViews) {
         NetworkView* view = ref.Get();
         if (!view || view->synchronization == ViewSynchronization::Off) continue;
         if (!view->gameObject().activeInHierarchy() || !m_client->IsMine(id)) continue;
-        std::vector<StreamObserver*> observers = view->Observers();
-        if (observers.empty()) continue;
-        StreamWriter writer;
-        for (StreamObserver* observer : observers) {
-            m_world.Guard("stream write", [&] { observer->OnSerializeView(writer); });
+        view->CollectObservers(m_sendObservers);
+        if (m_sendObservers.empty()) continue;
+        m_writer.Clear();
+        for (StreamObserver* observer : m_sendObservers) {
+            m_world.Guard("stream write", [&] { observer->OnSerializeView(m_writer); });
         }
-        if (writer.Data().empty()) continue;
+        if (m_writer.Data().empty()) continue;
         if (view->synchronization == ViewSynchronization::UnreliableOnChange) {
             auto last = m_lastSent.find(id);
-            if (last != m_lastSent.end() && last->second == writer.Data()) continue;
-            m_lastSent[id] = writer.Data();
+            if (last != m_lastSent.end() && last->second == m_writer.Data()) continue;
+            m_lastSent[id] = m_writer.Data();
         }
-        if (m_client->SendStream(id, writer.Take())) ++m_stats.streamsSent;
+        if (m_client->SendStream(id, m_writer.Record())) ++m_stats.streamsSent;
     }
+    m_sendViews.clear();
 }
 
 // --- callbacks -----------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 namespace net {
 
 class NetworkCallbacks;
+class StreamObserver;
 class NetworkView;
 
 struct NetworkStats {
@@ -120,6 +121,11 @@ private:
     double m_rate = kDefaultSerializationRate;
     double m_nextSend = 0;
     std::map<int32_t, Array> m_lastSent;  // UnreliableOnChange views
+    // Kept for their memory between ticks and records.
+    std::vector<std::pair<int32_t, eng::Ref<NetworkView>>> m_sendViews;
+    std::vector<StreamObserver*> m_sendObservers, m_readObservers;
+    StreamWriter m_writer;
+    bool m_reading = false;
     NetworkStats m_stats;
     uint64_t m_dropLines = 0;
 };

@@ -113,6 +113,12 @@ void NetworkView::Observe(eng::Component& component) {
 
 std::vector<StreamObserver*> NetworkView::Observers() {
     std::vector<StreamObserver*> out;
+    CollectObservers(out);
+    return out;
+}
+
+void NetworkView::CollectObservers(std::vector<StreamObserver*>& out) {
+    out.clear();
     const auto& components = gameObject().Components();
     if (observed.empty()) {
         for (const auto& c : components) {
@@ -137,7 +143,6 @@ std::vector<StreamObserver*> NetworkView::Observers() {
             if (std::find(out.begin(), out.end(), o) == out.end()) out.push_back(o);
         }
     }
-    return out;
 }
 
 void NetworkView::RebuildHandlers() {

@@ -87,6 +87,8 @@ public:
     void Observe(eng::Component& component);
     // The stream's observers, in order (components named but missing are skipped with a warning once).
     std::vector<StreamObserver*> Observers();
+    // The same into `out` (emptied first), so that a caller streaming every tick reuses its list.
+    void CollectObservers(std::vector<StreamObserver*>& out);
 
     // Handlers for `method` on this object's components (rebuilt when components change).
     struct Handler {
