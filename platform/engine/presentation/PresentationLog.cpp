@@ -1,5 +1,7 @@
 #include "platform/engine/presentation/PresentationLog.h"
 
+#include <algorithm>
+
 #include "platform/engine/GameObject.h"
 #include "platform/engine/WorldLocal.h"
 
@@ -36,49 +38,49 @@ void PresentationLog::Record(const Component& source, std::string_view kind,
 
 PresentationEntry* PresentationLog::Next() {
     if (m_capacity == 0) return nullptr;
-    if (m_ring.size() != m_capacity) {
-        // First use (or a new capacity): the whole ring at once, so that filling it never reallocates.
-        m_ring.clear();
-        m_ring.shrink_to_fit();
-        m_ring.resize(m_capacity);
-        m_first = m_count = 0;
+    if (m_entries.size() >= m_capacity) Drop(std::max<size_t>(1, m_entries.size() / 2));
+    // Room for a full log at once, so that filling it never moves the entries.
+    if (m_entries.capacity() < m_capacity) m_entries.reserve(m_capacity);
+    if (m_spare.empty()) {
+        m_entries.emplace_back();
+    } else {
+        m_entries.push_back(std::move(m_spare.back()));
+        m_spare.pop_back();
     }
-    if (m_count < m_capacity) return &m_ring[(m_first + m_count++) % m_capacity];
-    PresentationEntry* oldest = &m_ring[m_first];
-    m_first = (m_first + 1) % m_capacity;
-    return oldest;
+    return &m_entries.back();
+}
+
+void PresentationLog::Drop(size_t count) {
+    count = std::min(count, m_entries.size());
+    if (m_spare.capacity() < m_capacity) m_spare.reserve(m_capacity);
+    for (size_t i = 0; i < count; ++i) m_spare.push_back(std::move(m_entries[i]));
+    m_entries.erase(m_entries.begin(), m_entries.begin() + static_cast<std::ptrdiff_t>(count));
+}
+
+void PresentationLog::Clear() {
+    Drop(m_entries.size());
 }
 
 void PresentationLog::SetCapacity(size_t capacity) {
     m_capacity = capacity;
-    m_ring.clear();
-    m_ring.shrink_to_fit();
-    m_first = m_count = 0;
+    if (m_entries.size() > capacity) Drop(m_entries.size() - capacity);
 }
 
 void PresentationLog::Add(PresentationEntry entry) {
     if (PresentationEntry* e = Next()) *e = std::move(entry);
 }
 
-std::vector<PresentationEntry> PresentationLog::Entries() const {
-    std::vector<PresentationEntry> out;
-    out.reserve(m_count);
-    ForEach([&](const PresentationEntry& e) { out.push_back(e); });
-    return out;
-}
-
 std::vector<std::string> PresentationLog::Lines() const {
     std::vector<std::string> out;
-    out.reserve(m_count);
-    ForEach([&](const PresentationEntry& e) { out.push_back(e.Line()); });
+    out.reserve(m_entries.size());
+    for (const auto& e : m_entries) out.push_back(e.Line());
     return out;
 }
 
 size_t PresentationLog::Count(std::string_view fragment, std::string_view object) const {
     size_t n = 0;
-    ForEach([&](const PresentationEntry& e) {
+    for (const auto& e : m_entries)
         if ((object.empty() || e.object == object) && e.text.find(fragment) != std::string::npos) ++n;
-    });
     return n;
 }
 

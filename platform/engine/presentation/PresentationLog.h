@@ -21,8 +21,8 @@ struct PresentationEntry {
     std::string Line() const { return object + " " + kind + ": " + text; }
 };
 
-// A ring of the latest entries (4096 by default): once it has gone round, a new entry reuses the
-// oldest one's memory, so a long run records without allocating.
+// The latest entries (4096 by default). When it is full the oldest half goes, and their entries
+// keep their memory for the next ones, so a long run records without allocating.
 class PresentationLog {
 public:
     static PresentationLog& Of(World& world);
@@ -33,34 +33,26 @@ public:
                        std::initializer_list<std::string_view> parts);
 
     // Oldest first.
-    std::vector<PresentationEntry> Entries() const;
+    const std::vector<PresentationEntry>& Entries() const { return m_entries; }
     std::vector<std::string> Lines() const;
-    size_t Size() const { return m_count; }
     // Entries whose text contains `fragment` (and, when given, whose object is `object`).
     size_t Count(std::string_view fragment, std::string_view object = {}) const;
     bool Contains(std::string_view fragment, std::string_view object = {}) const {
         return Count(fragment, object) > 0;
     }
-    void Clear() {
-        m_first = 0;
-        m_count = 0;
-    }
-    // How many entries are kept; the oldest go beyond. Clears the log. 0 records nothing.
+    void Clear();
+    // Oldest entries are dropped beyond this many. 0 records nothing.
     void SetCapacity(size_t capacity);
 
     void Add(PresentationEntry entry);
 
 private:
-    // The slot of a new entry: a fresh one while the ring fills, then the oldest.
+    // The entry to fill for a new record (a spare one when there is one); nullptr at capacity 0.
     PresentationEntry* Next();
-    template <typename F>
-    void ForEach(F&& f) const {
-        for (size_t i = 0; i < m_count; ++i) f(m_ring[(m_first + i) % m_ring.size()]);
-    }
+    void Drop(size_t count);  // the oldest `count` entries become spares
 
-    std::vector<PresentationEntry> m_ring;
-    size_t m_first = 0;  // index of the oldest entry
-    size_t m_count = 0;
+    std::vector<PresentationEntry> m_entries;
+    std::vector<PresentationEntry> m_spare;
     size_t m_capacity = 4096;
 };
 
