@@ -58,7 +58,10 @@ protected:
         ASSERT_TRUE(world.LoadSceneNow(GetParam().scene));
         ASSERT_TRUE(nav::NavWorld::Of(world).HasMesh());
     }
-    void TearDown() override { std::filesystem::remove_all(dataDir); }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(dataDir, ec);
+    }
 
     std::vector<eng::GameObject*> Children(const std::string& path) {
         std::vector<eng::GameObject*> out;
@@ -78,8 +81,8 @@ protected:
         return options;
     }
 
-    std::filesystem::path dataDir =
-        std::filesystem::temp_directory_path() / (std::string("kx-maps-") + GetParam().scene);
+    // One per test process: ctest runs the cases at once, each bakes and caches its navmesh.
+    std::filesystem::path dataDir = UniqueDir(GetParam().scene);
     eng::World world{Options(dataDir)};
     eng::WorldScope scope{world};
 };
@@ -179,13 +182,14 @@ TEST(HarborTest, TheDeckIsReachedByTheRampAndTheLadderStandsAgainstIt) {
     phys::RaycastHit hit;
     ASSERT_TRUE(phys::Physics::Raycast(b + Vector3{0, 1, 0}, {0, 0, 1}, hit, 2.0f));
     EXPECT_NEAR(hit.point.z, 8.0f, 0.05f);
-    std::filesystem::remove_all(dataDir);
+    std::error_code ec;
+    std::filesystem::remove_all(dataDir, ec);
 }
 
 // Bots climb Harbor's ladder: the scene's navigation link joins its foot and the deck, so a path
 // from the foot to the deck goes up the ladder instead of round by the ramp.
 TEST(HarborTest, TheLadderIsANavigationLinkFromItsFootToTheDeck) {
-    auto dataDir = std::filesystem::temp_directory_path() / "kx-maps-harbor-ladder";
+    auto dataDir = UniqueDir("harbor-ladder");
     eng::WorldOptions options;
     options.name = "harbor";
     options.contentRoot = KX_SOURCE_DIR "/content";
@@ -213,5 +217,6 @@ TEST(HarborTest, TheLadderIsANavigationLinkFromItsFootToTheDeck) {
         if (path.offMeshLinks[i] && path.corners[i + 1].y > path.corners[i].y + 3) climbs = true;
     EXPECT_TRUE(climbs);
     EXPECT_LT(path.Length(), 10.0f);  // up the ladder, not round by the ramp
-    std::filesystem::remove_all(dataDir);
+    std::error_code ec;
+    std::filesystem::remove_all(dataDir, ec);
 }

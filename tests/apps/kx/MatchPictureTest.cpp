@@ -1,6 +1,7 @@
 // The picture of a match on Harbor: its size, walls where the map has them, paths in team colours.
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -63,7 +64,8 @@ TEST(MatchPictureTest, WallsStandWhereTheMapHasThemAndPathsCarryTheirTeamColours
     picture.AddTrack({"Ann", blue, {{-26, 0, -15}, {-10, 0, -15}, {-10, 0, 0}}});
     picture.AddTrack({"Bob", green, {{26, 0, 15}, {26, 0, 0}}});
     picture.AddKill({{-10, 0, 0}, {26, 0, 0}, blue});
-    auto path = std::filesystem::temp_directory_path() / "kx-picture-test.png";
+    auto path =
+        std::filesystem::temp_directory_path() / ("kx-picture-test-" + std::to_string(::getpid()) + ".png");
     std::string error;
     ASSERT_TRUE(picture.WritePng(path.string(), error)) << error;
 

@@ -1,5 +1,7 @@
 #include "tests/game/ai/BotArena.h"
 
+#include <unistd.h>
+
 #include "apps/kx/GameContent.h"
 #include "game/ai/kx_AICovertPointManager.h"
 #include "game/ai/kx_AIMananger.h"
@@ -56,8 +58,10 @@ void AddMissingBotObjects(eng::World& world) {
 
 BotArena::BotArena(BotArenaOptions options) : m_options(std::move(options)) {
     m_dataDir = std::filesystem::temp_directory_path() /
-                ("kx-bots-" + m_options.name + "-" + std::to_string(m_options.seed));
-    std::filesystem::remove_all(m_dataDir);
+                ("kx-bots-" + m_options.name + "-" + std::to_string(m_options.seed) + "-" +
+                 std::to_string(::getpid()));  // tests of one arena run at once
+    std::error_code ec;
+    std::filesystem::remove_all(m_dataDir, ec);
     eng::WorldOptions wo;
     wo.name = "bots";
     wo.seed = m_options.seed;
@@ -97,7 +101,8 @@ BotArena::BotArena(BotArenaOptions options) : m_options(std::move(options)) {
 BotArena::~BotArena() {
     m_scope.reset();
     m_world.reset();
-    std::filesystem::remove_all(m_dataDir);
+    std::error_code ec;
+    std::filesystem::remove_all(m_dataDir, ec);
 }
 
 kx_AIMananger* BotArena::Manager() {
