@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 
+#include "game/ai/kx_AICovertPointManager.h"
 #include "game/ai/kx_AIGrenade.h"
 #include "game/ai/kx_AIMananger.h"
 #include "game/ai/kx_AIShooterAgent.h"
@@ -13,6 +14,7 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/Transform.h"
+#include "platform/nav/NavMeshAgent.h"
 #include "platform/net/engine/Network.h"
 #include "tests/game/ai/BotArena.h"
 
@@ -289,4 +291,46 @@ TEST(BotGrenade, OnlyTheThrowersCopyHurtsAndTheBlastFallsOffWithDistance) {
     EXPECT_EQ(blast.DamageAt(0), 50);
     EXPECT_EQ(blast.DamageAt(50), 0);
     EXPECT_EQ(blast.DamageAt(80), 0);
+}
+
+TEST(BotDeath, ScoresForTheOtherTeamInTeamDeathmatchOnly) {
+    struct Case {
+        GameMode mode;
+        int team1Score;
+    };
+    for (Case c : {Case{GameMode::TDM, 1}, Case{GameMode::CTF, 0}, Case{GameMode::CP, 0}}) {
+        BotArena arena(Named({.mode = c.mode, .maxPlayers = 2}));
+        arena.Step(4);
+        kx_AIShooterAgent* recon = nullptr;
+        for (auto* b : arena.Bots())
+            if (b->AITeam == Team::Recon) recon = b;
+        ASSERT_NE(recon, nullptr) << ToString(c.mode);
+        recon->Health()->DoDamage(kx_AIShooterHealth::MaxDamageClaim(), "Vanguard AR", {}, -1, true,
+                                  Team::Delta, false);
+        arena.Step(4);
+        EXPECT_TRUE(recon->death) << ToString(c.mode);
+        const net::CurrentRoom* room = net::Network::Room();
+        EXPECT_EQ(room->properties.GetInt("Team1Score", 0), c.team1Score) << ToString(c.mode);
+        EXPECT_EQ(room->properties.GetInt("Team2Score", 0), 0) << ToString(c.mode);
+    }
+}
+
+TEST(BotCover, WithoutCoverPointsABotChasesItsTargetOrStaysOnItsWay) {
+    Duel d(Named({.mode = GameMode::FFA, .maxPlayers = 2}));
+    auto covers = kx_AICovertPointManager::AllCovers();
+    for (auto& c : covers)
+        if (c) d.arena.World().DestroyImmediate(c->gameObject());
+    d.arena.Step();
+    ASSERT_TRUE(kx_AICovertPointManager::AllCovers().empty());
+    // Hit with a target: no cover to take, so it goes for the target.
+    d.shooter->AgentState = AIAgentState::Patroling;
+    d.shooter->OnGetHit(d.victim->transform().position());
+    EXPECT_EQ(d.shooter->AgentState, AIAgentState::Searching);
+    EXPECT_TRUE(d.shooter->personal);
+    // Hit without one: the destination stays as it is.
+    d.shooter->Target.Reset();
+    d.shooter->AgentState = AIAgentState::Patroling;
+    eng::Vector3 before = d.shooter->Agent->destination();
+    d.shooter->OnGetHit({5, 0, 5});
+    EXPECT_EQ(d.shooter->Agent->destination(), before);
 }
