@@ -9,6 +9,7 @@
 #include "game/ai/kx_AIShooterWeapon.h"
 #include "game/core/kx_GameData.h"
 #include "game/core/kx_GameTexts.h"
+#include "game/match/BotRoster.h"
 #include "game/match/PlayerProperties.h"
 #include "game/match/PropertiesKeys.h"
 #include "game/match/kx_BodyPart.h"
@@ -16,6 +17,7 @@
 #include "game/match/kx_GameManager.h"
 #include "game/match/kx_PlayerDamageManager.h"
 #include "game/match/kx_RoomSettings.h"
+#include "game/match/kx_Scoreboard.h"
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
 #include "platform/engine/GameObject.h"
@@ -80,6 +82,15 @@ net::NetworkView* kx_AIMananger::View() const {
 
 void kx_AIMananger::Awake() {
     s_instance.Set(this);
+    // The match screens list the bots through the roster; it asks whichever manager the world has.
+    BotRoster::SetSource([](std::vector<RosterBot>& out) {
+        kx_AIMananger* m = kx_AIMananger::Instance();
+        if (!m || !m->BotsActive()) return false;
+        out.clear();
+        for (const BotsStats& s : m->BotsStatistics)
+            out.push_back(RosterBot{s.Name, s.Kills, s.Deaths, s.Score, s.m_Team, s.ViewID});
+        return true;
+    });
     if (BotsNames.empty())
         BotsNames.assign(kx_GameTexts::RandomNames.begin(), kx_GameTexts::RandomNames.end());
     if (const net::CurrentRoom* room = net::Network::Room()) {
@@ -496,10 +507,13 @@ void kx_AIMananger::ApplyStat(const std::string& botName, int value, uint8_t cmd
         case kStatDeath:
             it->Deaths += 1;
             break;
-        case kStatRemove:
+        case kStatRemove: {
+            std::string name = it->Name;
             BotsStatistics.erase(it);
+            if (kx_Scoreboard* board = kx_Scoreboard::Instance()) board->RemoveUIBot(name);
             core::LogMessage("bot remove");
             break;
+        }
         case kStatView: {
             it->ViewID = value;
             BotsStats copy = *it;

@@ -11,6 +11,7 @@
 #include "game/ai/kx_AIShooterAgent.h"
 #include "game/ai/kx_AIShooterHealth.h"
 #include "game/ai/kx_AIShooterWeapon.h"
+#include "game/match/BotRoster.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/Transform.h"
@@ -57,6 +58,10 @@ TEST_P(Population, TheMasterFillsTheRoomHalfPerTeam) {
     EXPECT_EQ(m->Team1PlayersSlots.size(), c.slotsPerTeam);
     EXPECT_EQ(m->Team2PlayersSlots.size(), c.slotsPerTeam);
     EXPECT_EQ(m->BotsStatistics.size(), static_cast<size_t>(c.delta + c.recon + c.none));
+    // The match screens see the same bots through the roster.
+    std::vector<RosterBot> roster;
+    BotRoster::Get(roster);
+    EXPECT_EQ(roster.size(), m->BotsStatistics.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Rooms, Population,
