@@ -118,9 +118,9 @@ bool IsTeamMate(const eng::Transform& root) {
     const auto* view = root.GetComponent<net::NetworkView>();
     if (!view || view->IsMine()) return false;
     const net::Player* owner = view->Owner();
-    const Team mine = PlayerProperties::GetPlayerTeam(net::Network::LocalPlayer());
-    const Team theirs = PlayerProperties::GetPlayerTeam(owner);
-    return (mine == Team::Delta || mine == Team::Recon) && mine == theirs;
+    // The same team value (in one-team modes everyone has the same one: callers decide by mode).
+    return owner && PlayerProperties::GetPlayerTeam(net::Network::LocalPlayer()) ==
+                        PlayerProperties::GetPlayerTeam(owner);
 }
 
 bool ShotRay(const eng::Transform* owner, eng::Vector3 origin, eng::Vector3 direction, float maxDistance,

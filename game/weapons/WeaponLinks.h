@@ -57,7 +57,8 @@ bool ViewRay(const eng::Component& shooter, eng::Vector3 origin, eng::Vector3 di
 
 // The camera of the local player's body, when it has one.
 eng::Camera* LocalBodyCamera();
-// The body `root` belongs to a team-mate of the local player.
+// The body `root` belongs to a player with the local player's team value (in the one-team modes
+// that is everyone: callers test the mode first).
 bool IsTeamMate(const eng::Transform& root);
 
 // --- the match

@@ -23,7 +23,8 @@ TEST(AutopilotMatch, FourPeersFireRealWeaponsAndAgreeOnTheKills) {
     for (int i = 0; i < kPeers; ++i) {
         eng::World& w = p.host.World(i);
         p.host.In(i, [&] {
-            eng::Input::Of(w).SetDriver(std::make_unique<PlayerAutopilot>(w, PlayerAutopilotOptions{.seed = 100u + i}));
+            eng::Input::Of(w).SetDriver(
+                std::make_unique<PlayerAutopilot>(w, PlayerAutopilotOptions{.seed = 100u + i}));
         });
     }
     int shots = 0;

@@ -7,8 +7,10 @@
 
 #include "game/body/kx_FirstPersonController.h"
 #include "game/body/kx_NetworkGun.h"
+#include "game/core/kx_GameData.h"
 #include "game/match/MatchRecord.h"
 #include "game/match/kx_PlayerDamageManager.h"
+#include "game/weapons/kx_AutoWeaponFire.h"
 #include "game/weapons/kx_Gun.h"
 #include "game/weapons/kx_GunManager.h"
 #include "platform/engine/Settings.h"
@@ -131,4 +133,62 @@ TEST(HarborShot, TheReplayOnOtherPeersHurtsNobody) {
     for (kx_NetworkGun* g : aOnB->GetComponentsInChildren<kx_NetworkGun>(true)) replayed += g->ShotsReplayed;
     EXPECT_EQ(replayed, 1);
     for (int viewer : {0, 1}) EXPECT_FLOAT_EQ(Health(p.Copy(viewer, 1))->health, before - 28) << viewer;
+}
+
+TEST(HarborShot, TheKnifeReachesAsFarAsItsRange) {
+    // The Combat Knife (catalogue range 2) in hand, the enemy 1.5 and then 3 units away.
+    for (float gap : {1.5f, 3.0f}) {
+        SCOPED_TRACE(gap);
+        BodyPeers p({.peers = 2});
+        ASSERT_NE(p.Join(0, 1), nullptr);
+        ASSERT_NE(p.Join(1, 2), nullptr);
+        p.Place(0, {-10, 1.1f, -8}, 90);
+        p.Place(1, {-10 + gap, 1.1f, -8}, 270);
+        p.Script(0).At(p.Frame(0) + 1).Tap(eng::KeyCode::Alpha4);  // slot 3: the knife
+        p.Seconds(3.5);
+        AimAt(p, 0, p.host.In(1, [&] { return p.Body(1)->transform().Find("Model/Chest")->position(); }));
+        p.Seconds(0.25);
+        const float before = Health(p.Copy(1, 1))->health;
+        FireOnce(p, 0);
+        const float expected = gap < 2 ? before - 55 : before;
+        for (int viewer : {0, 1}) EXPECT_FLOAT_EQ(Health(p.Copy(viewer, 1))->health, expected) << viewer;
+    }
+}
+
+TEST(HarborShot, TheFireAidShootsEnemiesInOneTeamModesButNeverTeamMates) {
+    struct Case {
+        const char* name;
+        GameMode mode;
+        int shooterTeam, targetTeam;  // team buttons: 1 Delta, 2 Recon, 0 free for all
+        bool fires;
+    } cases[] = {
+        {"an enemy in TDM", GameMode::TDM, 1, 2, true},
+        {"a team-mate in TDM", GameMode::TDM, 1, 1, false},
+        {"anybody in FFA", GameMode::FFA, 0, 0, true},
+        {"anybody in gun race, where everyone is in one team", GameMode::GR, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BodyPeers p({.peers = 2, .mode = c.mode});
+        ASSERT_NE(p.Join(0, c.shooterTeam), nullptr);
+        ASSERT_NE(p.Join(1, c.targetTeam), nullptr);
+        p.Place(0, {-10, 1.1f, -8}, 90);
+        p.Place(1, {0, 1.1f, -8}, 270);
+        p.Seconds(3.5);
+        AimAt(p, 0, p.host.In(1, [&] { return p.Body(1)->transform().Find("Model/Chest")->position(); }));
+        kx_Gun* rifle = p.host.In(
+            0, [&] { return p.Body(0)->GetComponentInChildren<kx_GunManager>()->CurrentGun.Get(); });
+        ASSERT_NE(rifle, nullptr);
+        kx_AutoWeaponFire* aid = p.host.In(0, [&] {
+            kx_GameData::Instance()->AutoWeaponFire = true;
+            return p.host.World(0).FindObjectOfType<kx_AutoWeaponFire>(true);
+        });
+        ASSERT_NE(aid, nullptr);
+        p.host.In(0, [&] { aid->SetEnabled(true); });
+        const int before = rifle->ShotsFired();
+        p.Seconds(0.75);  // the bar fills for a second first
+        EXPECT_EQ(rifle->ShotsFired(), before);
+        p.Seconds(0.75);
+        EXPECT_EQ(rifle->ShotsFired() > before, c.fires);
+    }
 }
