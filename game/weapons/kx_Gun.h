@@ -157,7 +157,9 @@ private:
     void UpdateNetState();
     void UpdateLauncher();
     void DispatchFire(bool autoFire);
+    void CatchUpPacing();
     void PacedFire(void (kx_Gun::*shot)());
+    void FillBulletData();
     void SingleShot();
     void ShotgunShot();
     void SniperShot();

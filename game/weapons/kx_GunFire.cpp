@@ -66,11 +66,30 @@ void kx_Gun::DispatchFire(bool autoFire) {
     }
 }
 
+void kx_Gun::FillBulletData() {
+    m_BulletData.Damage = static_cast<float>(Info.Damage);
+    m_BulletData.ImpactForce = static_cast<float>(impactForce);
+    m_BulletData.MaxSpread = maxSpread;
+    m_BulletData.Spread = spread;
+    m_BulletData.Speed = bulletSpeed;
+    m_BulletData.WeaponName = Info.Name;
+    m_BulletData.Position = transform().root().position();
+    m_BulletData.WeaponID = GunID;
+    m_BulletData.isNetwork = false;
+    m_BulletData.LifeTime = static_cast<float>(Info.Range);
+    weapons::StampShooter(*this, m_BulletData);
+}
+
+void kx_Gun::CatchUpPacing() {
+    // A weapon that rested longer than its fire rate fires at once.
+    const double now = eng::Time::time();
+    if (nextFireTime < now - Info.FireRate) nextFireTime = now - eng::Time::deltaTime();
+}
+
 void kx_Gun::PacedFire(void (kx_Gun::*shot)()) {
     const double now = eng::Time::time();
     const double rate = Info.FireRate;
-    if (nextFireTime < now - rate)
-        nextFireTime = now - eng::Time::deltaTime();  // a rested weapon fires at once
+    CatchUpPacing();
     // A long frame catches up on the shots it owes, but only with rounds that are in the magazine.
     while (nextFireTime < now && bulletsLeft > 0) {
         (this->*shot)();
@@ -122,7 +141,7 @@ void kx_Gun::SniperShot() {
 eng::Task kx_Gun::BurstTask() {
     const double now = eng::Time::time();
     const double rate = Info.FireRate;
-    if (nextFireTime < now - rate) nextFireTime = now - eng::Time::deltaTime();
+    CatchUpPacing();
     if (nextFireTime < now) {
         for (int i = 0; i < roundsPerBurst && bulletsLeft > 0; ++i) {
             isBursting = true;
@@ -142,17 +161,7 @@ eng::Task kx_Gun::BurstTask() {
 }
 
 void kx_Gun::FireOneShot() {
-    m_BulletData.Damage = static_cast<float>(Info.Damage);
-    m_BulletData.ImpactForce = static_cast<float>(impactForce);
-    m_BulletData.MaxSpread = maxSpread;
-    m_BulletData.Spread = spread;
-    m_BulletData.Speed = bulletSpeed;
-    m_BulletData.WeaponName = Info.Name;
-    m_BulletData.Position = transform().root().position();
-    m_BulletData.WeaponID = GunID;
-    m_BulletData.isNetwork = false;
-    m_BulletData.LifeTime = static_cast<float>(Info.Range);
-    weapons::StampShooter(*this, m_BulletData);
+    FillBulletData();
 
     eng::Transform* parent = transform().parent();
     Quaternion rotation = parent ? parent->rotation() : transform().rotation();
@@ -226,15 +235,7 @@ eng::Task kx_Gun::ThrowGrenade(bool fastFire, bool useDelay) {
     if (!grenade.empty()) {
         if (eng::GameObject* projectile = eng::Instantiate(grenade, position, rotation)) {
             if (auto* body = projectile->GetComponent<phys::Rigidbody>()) body->SetAngularVelocity(spin);
-            m_BulletData.Damage = static_cast<float>(Info.Damage);
-            m_BulletData.WeaponName = Info.Name;
-            m_BulletData.WeaponID = GunID;
-            m_BulletData.Spread = spread;
-            m_BulletData.MaxSpread = maxSpread;
-            m_BulletData.Speed = bulletSpeed;
-            m_BulletData.Position = transform().root().position();
-            m_BulletData.isNetwork = false;
-            weapons::StampShooter(*this, m_BulletData);
+            FillBulletData();
             weapons::SetUpProjectile(*projectile, m_BulletData);
         }
     }
@@ -261,7 +262,7 @@ eng::Task kx_Gun::ThrowGrenade(bool fastFire, bool useDelay) {
 float kx_Gun::Knife_Fire() {
     const double now = eng::Time::time();
     const double rate = Info.FireRate;
-    if (nextFireTime < now - rate) nextFireTime = now - eng::Time::deltaTime();
+    CatchUpPacing();
     if (nextFireTime >= now) return 0;
     nextFireTime = rate > 0 ? nextFireTime + rate : now;
     isFiring = true;
@@ -272,14 +273,8 @@ float kx_Gun::Knife_Fire() {
         eng::Transform& cam = PlayerCamera->transform();
         phys::RaycastHit hit;
         if (weapons::ViewRay(*this, cam.position(), cam.forward(), hit, static_cast<float>(Info.Range))) {
-            BulletData strike = m_BulletData;
-            strike.Damage = static_cast<float>(Info.Damage);
-            strike.WeaponName = Info.Name;
-            strike.WeaponID = GunID;
-            strike.Position = transform().root().position();
-            strike.isNetwork = false;
-            weapons::StampShooter(*this, strike);
-            weapons::ApplyHit(hit, strike, cam.position());
+            FillBulletData();
+            weapons::ApplyHit(hit, m_BulletData, cam.position());
         }
     }
     weapons::SendFire(*this, static_cast<int>(GunType::Knife),

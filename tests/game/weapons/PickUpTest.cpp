@@ -90,6 +90,13 @@ struct Peers {
     void ReleaseE(int i) {
         m.Host().In(i, [&] { eng::Input::Find(m.Host().World(i))->Device().KeyUp(eng::KeyCode::E); });
     }
+    // The players press E in the same frame, let go and wait for the outcome.
+    void Take(std::initializer_list<int> takers) {
+        for (int i : takers) PressE(i);
+        m.Step();
+        for (int i : takers) ReleaseE(i);
+        m.RunSeconds(1.5);
+    }
     // B kills A with four scripted hits; A's weapon in hand (the SMG) drops.
     void KillA() {
         for (int k = 0; k < 4; ++k) {
@@ -129,10 +136,7 @@ TEST(PickUp, AWeaponDroppedOnDeathIsTakenByAnotherPlayer) {
     p.m.RunSeconds(2.5);  // a pick-up reacts only after its first two seconds
     p.MoveTo(p.b, at + eng::Vector3{0, 1, 0});
     p.m.RunSeconds(0.25);
-    p.PressE(p.b);
-    p.m.Step();
-    p.ReleaseE(p.b);
-    p.m.RunSeconds(1.5);
+    p.Take({p.b});
     for (int viewer : {p.a, p.b, p.c}) EXPECT_EQ(p.Dropped(viewer, "PickUpRangerSMG"), nullptr) << viewer;
     kx_GunManager* mb = p.Manager(p.b);
     ASSERT_NE(mb->CurrentGun.Get(), nullptr);
@@ -152,12 +156,7 @@ TEST(PickUp, TwoTakersAtOnceLeaveTheWeaponWithExactlyOne) {
     p.MoveTo(p.b, at + eng::Vector3{0.3f, 1, 0});
     p.MoveTo(p.c, at + eng::Vector3{-0.3f, 1, 0});
     p.m.RunSeconds(0.25);
-    p.PressE(p.b);
-    p.PressE(p.c);
-    p.m.Step();
-    p.ReleaseE(p.b);
-    p.ReleaseE(p.c);
-    p.m.RunSeconds(1.5);
+    p.Take({p.b, p.c});
     const bool bTook = p.Manager(p.b)->CurrentGun->GunID == 1;
     const bool cTook = p.Manager(p.c)->CurrentGun->GunID == 1;
     EXPECT_NE(bTook, cTook) << "exactly one taker";
@@ -177,10 +176,7 @@ TEST(PickUp, NothingIsTakenWhileTheMatchWaitsForPlayers) {
     p.m.RunSeconds(2.5);
     p.MoveTo(p.c, at + eng::Vector3{0, 1, 0});
     p.m.RunSeconds(0.5);
-    p.PressE(p.c);
-    p.m.Step();
-    p.ReleaseE(p.c);
-    p.m.RunSeconds(1.5);
+    p.Take({p.c});
     EXPECT_NE(p.Dropped(p.a, "PickUpRangerSMG"), nullptr);
     EXPECT_EQ(p.Manager(p.c)->CurrentGun->GunID, 0);
 }
