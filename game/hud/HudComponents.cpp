@@ -34,6 +34,7 @@ void RegisterHudComponents(eng::ComponentRegistry& reg) {
         .Field("HealthText", &kx_UIReferences::HealthText)
         .Field("HealthBar", &kx_UIReferences::HealthBar)
         .Field("DamageAlpha", &kx_UIReferences::DamageAlpha)
+        .Field("DamageIndicator", &kx_UIReferences::DamageIndicator)
         .Field("SpawnProtectionText", &kx_UIReferences::SpawnProtectionText)
         .Field("KillCamPanel", &kx_UIReferences::KillCamPanel)
         .Field("KillCamText", &kx_UIReferences::KillCamText)

@@ -85,11 +85,19 @@ void kx_UIReferences::SetScores(int team1, int team2) {
     Write(Team2ScoreText, std::to_string(team2));
 }
 
-void kx_UIReferences::SetHealth(float health, float maxHealth) {
+void kx_UIReferences::SetHealth(float health, float maxHealth, core::Color colour) {
     const float fraction = std::clamp(health, 0.0f, 900.0f) * 0.01f;
     Write(HealthText,
           core::Format("{0}<size=12>/{1}</size>", static_cast<int>(health), static_cast<int>(maxHealth)));
-    if (eng::Image* bar = HealthBar.Get()) bar->SetFillAmount(fraction);
+    if (eng::Text* text = HealthText.Get()) text->color = colour;
+    if (eng::Image* bar = HealthBar.Get()) {
+        bar->SetFillAmount(fraction);
+        bar->color = colour;
+    }
+}
+
+void kx_UIReferences::SetDamageOverlay(float opacity) {
+    if (eng::Image* overlay = DamageAlpha.Get()) overlay->color.a = std::clamp(opacity, 0.0f, 1.0f);
 }
 
 void kx_UIReferences::SetSpawnProtection(int seconds, const std::string& fallbackFormat) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "game/core/GameTypes.h"
+#include "platform/core/Color.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Ref.h"
 #include "platform/engine/Task.h"
@@ -36,6 +37,7 @@ public:
     eng::Ref<eng::GameObject> PlayerHUD;  // the local body's canvas: health, protection, kill cam
     eng::Ref<eng::Text> HealthText;
     eng::Ref<eng::Image> HealthBar, DamageAlpha;
+    eng::Ref<eng::GameObject> DamageIndicator;  // the direction indicator's pivot
     eng::Ref<eng::Text> SpawnProtectionText;
     eng::Ref<eng::GameObject> KillCamPanel;
     eng::Ref<eng::Text> KillCamText, RespawnText;
@@ -69,7 +71,10 @@ public:
     void OnKillCam(bool active, const std::string& killer, int gunID);
     void SetTimeText(const std::string& text);
     void SetScores(int team1, int team2);
-    void SetHealth(float health, float maxHealth);
+    // The health text "H<size=12>/M</size>" and the bar filled to health / 100, both in `colour`.
+    void SetHealth(float health, float maxHealth, core::Color colour);
+    // The red overlay's opacity.
+    void SetDamageOverlay(float opacity);
     // The spawn-protection count with its format (SpawnProtectionFormat, else `fallbackFormat`),
     // upper-cased; hidden at 0.
     void SetSpawnProtection(int seconds, const std::string& fallbackFormat);

@@ -10,6 +10,7 @@
 #include "game/match/PlayerProperties.h"
 #include "game/match/PropertiesKeys.h"
 #include "game/match/kx_BodyPart.h"
+#include "game/match/kx_DamageIndicator.h"
 #include "game/match/kx_EventHandler.h"
 #include "game/match/kx_GameManager.h"
 #include "game/match/kx_KillCamUI.h"
@@ -19,6 +20,9 @@
 #include "platform/engine/Time.h"
 #include "platform/engine/Transform.h"
 #include "platform/engine/World.h"
+#include "platform/engine/presentation/AudioSource.h"
+#include "platform/engine/presentation/ClipFields.h"
+#include "platform/engine/ui/Graphic.h"
 #include "platform/net/engine/Network.h"
 #include "platform/net/engine/NetworkView.h"
 #include "platform/physics/CharacterController.h"
@@ -220,11 +224,19 @@ void kx_PlayerDamageManager::SyncDamage(float damage, std::string killer, Damage
         }
     }
     const bool local = isLocalBody();
-    if (DamageEnabled && health > 0 && local) {
-        damageAlphaValue +=
-            ((maxHealth - health) * static_cast<float>(eng::Time::deltaTime()) * 3.14159265f + damage) * 0.2f;
-        kx_EventHandler::PlayerLocalShakeEvent(ShakeAmount, ShakeTime, 0.25f, false);
-        TimeToRegenerate = StartRegenerateIn;
+    if (DamageEnabled) {
+        if (health > 0 && local) {
+            damageAlphaValue +=
+                ((maxHealth - health) * static_cast<float>(eng::Time::deltaTime()) * 3.14159265f + damage) *
+                0.2f;
+            kx_EventHandler::PlayerLocalShakeEvent(ShakeAmount, ShakeTime, 0.25f, false);
+            if (auto* ui = kx_UIReferences::Instance())
+                if (ui->DamageIndicator)
+                    if (auto* indicator = ui->DamageIndicator->GetComponent<kx_DamageIndicator>())
+                        indicator->AttackFrom(direction);
+            TimeToRegenerate = StartRegenerateIn;
+        }
+        PlayHitSound(cause);
     }
     if (health > 0) {
         health -= damage;
@@ -383,11 +395,30 @@ void kx_PlayerDamageManager::OnUpdate() {
         }
         RefreshHealthDisplay();
     }
-    if (damageAlphaValue > 0) damageAlphaValue = std::max(0.0f, damageAlphaValue - dt);
+    // The red overlay eases towards the damage taken, which wears off.
+    if (damageAlphaValue > 0) {
+        m_overlay += (damageAlphaValue - m_overlay) * std::min(1.0f, dt * 6);
+        damageAlphaValue = std::max(0.0f, damageAlphaValue - dt);
+    } else {
+        m_overlay = 0;
+    }
+    if (auto* ui = kx_UIReferences::Instance()) ui->SetDamageOverlay(m_overlay);
 }
 
 void kx_PlayerDamageManager::RefreshHealthDisplay() {
-    if (auto* ui = kx_UIReferences::Instance()) ui->SetHealth(health, maxHealth);
+    CurColor = HealthColorGradient.Evaluate(std::clamp(health, 0.0f, 900.0f) * 0.01f);
+    if (auto* ui = kx_UIReferences::Instance()) ui->SetHealth(health, maxHealth, CurColor);
+}
+
+void kx_PlayerDamageManager::PlayHitSound(DamageCause cause) {
+    const auto& clips =
+        cause == DamageCause::FallDamage || cause == DamageCause::Fire ? InjuredSounds : HitsSound;
+    if (clips.empty()) return;
+    // Sounds draw from the presentation stream, so they never shift gameplay.
+    core::Random& random = eng::World::Current().PresentationRandom();
+    eng::AudioSource::PlayClipAtPoint(
+        clips[static_cast<size_t>(random.Range(0, static_cast<int>(clips.size())))], transform().position(),
+        1);
 }
 
 void kx_PlayerDamageManager::OnPickUp(int amount) {
@@ -453,8 +484,8 @@ void kx_PlayerDamageManager::MakeDamageRepeting() {
 
 void RegisterDamageComponents(eng::ComponentRegistry& reg) {
     RegisterDamageTypes(reg);
-    reg.Component<kx_PlayerDamageManager>("kx_PlayerDamageManager")
-        .Field("DamageEnabled", &kx_PlayerDamageManager::DamageEnabled)
+    auto manager = reg.Component<kx_PlayerDamageManager>("kx_PlayerDamageManager");
+    manager.Field("DamageEnabled", &kx_PlayerDamageManager::DamageEnabled)
         .Field("health", &kx_PlayerDamageManager::health)
         .Field("maxHealth", &kx_PlayerDamageManager::maxHealth)
         .Field("StartRegenerateIn", &kx_PlayerDamageManager::StartRegenerateIn)
@@ -465,11 +496,15 @@ void RegisterDamageComponents(eng::ComponentRegistry& reg) {
         .Field("DeathIconTemplate", &kx_PlayerDamageManager::DeathIconTemplate)
         .Field("ShakeTime", &kx_PlayerDamageManager::ShakeTime)
         .Field("ShakeAmount", &kx_PlayerDamageManager::ShakeAmount)
-        .Field("HitsSound", &kx_PlayerDamageManager::HitsSound)
-        .Field("InjuredSounds", &kx_PlayerDamageManager::InjuredSounds)
+        .Field("HealthColorGradient", &kx_PlayerDamageManager::HealthColorGradient)
         .Field("KillCamTemplate", &kx_PlayerDamageManager::KillCamTemplate)
         .Field("MaxBlastDamage", &kx_PlayerDamageManager::MaxBlastDamage)
         .Field("MaxSelfDamage", &kx_PlayerDamageManager::MaxSelfDamage);
+    eng::ClipField(manager, "HitsSound", &kx_PlayerDamageManager::HitsSound);
+    eng::ClipField(manager, "InjuredSounds", &kx_PlayerDamageManager::InjuredSounds);
+    reg.Component<kx_DamageIndicator>("kx_DamageIndicator")
+        .Field("Picture", &kx_DamageIndicator::Picture)
+        .Field("Pivot", &kx_DamageIndicator::Pivot);
     reg.Component<kx_BodyPart>("kx_BodyPart")
         .Field("multiplier", &kx_BodyPart::multiplier)
         .Field("HealtScript", &kx_BodyPart::HealtScript)

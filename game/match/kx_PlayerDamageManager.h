@@ -14,7 +14,10 @@
 
 #include "game/match/DamageData.h"
 #include "game/match/kx_NetworkHelper.h"
+#include "platform/core/Color.h"
+#include "platform/core/Gradient.h"
 #include "platform/engine/Registry.h"
+#include "platform/engine/presentation/Clips.h"
 #include "platform/net/engine/NetworkCallbacks.h"
 #include "platform/net/engine/Rpc.h"
 
@@ -38,7 +41,9 @@ public:
     eng::AssetId DeathIcon;
     eng::TemplateRef DeathIconTemplate;
     float ShakeTime = 0.07f, ShakeAmount = 2.5f;
-    std::vector<std::string> HitsSound, InjuredSounds;
+    std::vector<eng::AudioClip> HitsSound, InjuredSounds;
+    core::Gradient HealthColorGradient;
+    core::Color CurColor = core::Color::white;
     eng::TemplateRef KillCamTemplate;
     float damageAlphaValue = 0;
     float nextHealthSend = 0;
@@ -98,12 +103,14 @@ public:
 private:
     void OnProtectCount();
     void RefreshHealthDisplay();
+    void PlayHitSound(DamageCause cause);
     void MakeDamageRepeting();
     std::string VictimName() const;
     // Whether `sender` may ask for damage of `cause` on this body, and whom it credits.
     bool Authorise(DamageCause cause, const std::string& killer, const net::NetworkMessageInfo& info,
                    int32_t& killerActor, std::string& killerName) const;
     int m_refused = 0;
+    float m_overlay = 0;  // the red overlay's opacity
 };
 
 void RegisterDamageComponents(eng::ComponentRegistry& registry);

@@ -246,7 +246,7 @@ kx_PlayerDamageManager* MatchPeers::Body(int viewer, int owner) {
     });
 }
 
-bool MatchPeers::Hit(int shooter, int victim, float damage, bool headshot, int gunID) {
+bool MatchPeers::Hit(int shooter, int victim, float damage, bool headshot, int gunID, eng::Vector3 from) {
     kx_PlayerDamageManager* body = Body(shooter, victim);
     if (!body) return false;
     return m_host.In(shooter, [&] {
@@ -255,6 +255,7 @@ bool MatchPeers::Hit(int shooter, int victim, float damage, bool headshot, int g
         e.From = net::Network::NickName();
         e.isHeadShot = headshot;
         e.GunID = gunID;
+        e.Direction = from;
         return body->GetDamage(e);
     });
 }

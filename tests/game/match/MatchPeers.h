@@ -8,6 +8,7 @@
 #include "game/core/GameTypes.h"
 #include "game/match/PeerHost.h"
 #include "game/match/RoomCreation.h"
+#include "platform/engine/Math.h"
 #include "platform/engine/input/KeyCode.h"
 
 class kx_GameManager;
@@ -63,7 +64,8 @@ public:
     // Peer `viewer`'s copy of peer `owner`'s body; nullptr when it has none.
     kx_PlayerDamageManager* Body(int viewer, int owner);
     // A scripted hit on `victim`'s body, asked for on `shooter`'s peer.
-    bool Hit(int shooter, int victim, float damage, bool headshot = false, int gunID = 0);
+    bool Hit(int shooter, int victim, float damage, bool headshot = false, int gunID = 0,
+             eng::Vector3 from = {0, 0, 0});
 
     kx_GameManager* GM(int i);
     kx_RoundTime* Clock(int i);
