@@ -10,6 +10,7 @@
 #include "game/match/kx_RoomSettings.h"
 #include "game/match/kx_RoundTime.h"
 #include "game/match/kx_SpawnPoint.h"
+#include "game/match/kx_SpectatorCamera.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Registry.h"
 #include "platform/engine/Transform.h"
@@ -42,7 +43,14 @@ void RegisterMatchComponents(eng::ComponentRegistry& reg) {
         .Field("AutoTeamSelection", &kx_RoomMenu::AutoTeamSelection)
         .Field("RotateCamera", &kx_RoomMenu::RotateCamera)
         .Field("CameraRotationSpeed", &kx_RoomMenu::CameraRotationSpeed)
-        .Field("DelayLeave", &kx_RoomMenu::DelayLeave);
+        .Field("DelayLeave", &kx_RoomMenu::DelayLeave)
+        .Field("SpectatorCamera", &kx_RoomMenu::SpectatorCamera);
+    reg.Component<kx_SpectatorCamera>("kx_SpectatorCamera")
+        .Field("cameraSensitivity", &kx_SpectatorCamera::cameraSensitivity)
+        .Field("climbSpeed", &kx_SpectatorCamera::climbSpeed)
+        .Field("normalMoveSpeed", &kx_SpectatorCamera::normalMoveSpeed)
+        .Field("slowMoveFactor", &kx_SpectatorCamera::slowMoveFactor)
+        .Field("fastMoveFactor", &kx_SpectatorCamera::fastMoveFactor);
     reg.Component<kx_GameFinish>("kx_GameFinish")
         .Field("PlayerNameText", &kx_GameFinish::PlayerNameText)
         .Field("KillsText", &kx_GameFinish::KillsText)

@@ -39,6 +39,15 @@ const std::map<std::string, Action, std::less<>>& Actions() {
              if (kx_RoomMenu* menu = kx_RoomMenu::Instance()) menu->Suicide();
              if (auto* ui = kx_UIReferences::Instance()) ui->ShowMenu(false);
          }},
+        // Spectator mode on (1) or off (0): the free camera in place of a body.
+        {"Spectate",
+         [](int on) {
+             if (kx_RoomMenu* menu = kx_RoomMenu::Instance()) menu->OnSpectator(on != 0);
+             if (auto* ui = kx_UIReferences::Instance()) {
+                 ui->isSpectating = on != 0;
+                 if (ui->TeamButtons) ui->TeamButtons->SetActive(on == 0);
+             }
+         }},
         {"ShowMenu",
          [](int show) {
              if (auto* ui = kx_UIReferences::Instance()) ui->ShowMenu(show != 0);

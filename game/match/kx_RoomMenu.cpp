@@ -12,6 +12,7 @@
 #include "game/match/kx_GameManager.h"
 #include "game/match/kx_PlayerDamageManager.h"
 #include "game/match/kx_RoundTime.h"
+#include "game/match/kx_SpectatorCamera.h"
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
 #include "platform/engine/GameObject.h"
@@ -71,6 +72,7 @@ void kx_RoomMenu::OnUpdate() {
     }
     if (AutoTeamSelection && !AlredyAuto) AutoTeam();
     if (Mode == GameMode::FFA) SortFFA();
+    if (SpectatorMode && eng::Input::GetKeyUp(eng::KeyCode::Escape)) kx_UtilityHelper::LockCursor(false);
 }
 
 bool kx_RoomMenu::CanOfferChangeTeam() {
@@ -208,6 +210,11 @@ void kx_RoomMenu::LeftOfRoom() {
 void kx_RoomMenu::OnSpectator(bool active) {
     SpectatorMode = active;
     if (active) kx_UtilityHelper::LockCursor(true);
+    if (kx_SpectatorCamera* camera = SpectatorCamera.Get()) {
+        if (active) camera->ResetRotation();
+        camera->gameObject().SetActive(active);
+        camera->SetEnabled(active);
+    }
 }
 
 void kx_RoomMenu::OnLeftRoom() {

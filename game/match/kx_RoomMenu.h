@@ -8,6 +8,8 @@
 #include "platform/engine/input/KeyCode.h"
 #include "platform/net/engine/NetworkCallbacks.h"
 
+class kx_SpectatorCamera;
+
 class kx_RoomMenu : public kx_NetworkHelper, public net::NetworkCallbacks {
 public:
     // Class-level, per world: the class chosen for the next spawn.
@@ -29,6 +31,7 @@ public:
     std::vector<net::Player> FFAPlayerSort;
     std::string PlayerStar;
     GameMode Mode = GameMode::TDM;
+    eng::Ref<kx_SpectatorCamera> SpectatorCamera;
 
     static kx_RoomMenu* Instance();
 

@@ -9,8 +9,13 @@
 #include "game/match/kx_GameManager.h"
 #include "game/match/kx_PlayerDamageManager.h"
 #include "game/match/kx_RoomMenu.h"
+#include "game/match/kx_SpectatorCamera.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Transform.h"
+#include "platform/engine/input/Input.h"
+#include "platform/engine/presentation/Camera.h"
 #include "platform/engine/ui/Graphic.h"
+#include "platform/engine/ui/Selectable.h"
 #include "platform/net/engine/Network.h"
 #include "tests/game/match/MatchPeers.h"
 
@@ -147,6 +152,63 @@ TEST(Spawn, TheChangeTeamButtonIsOfferedWhileTheChangesAreAtMostTheLimit) {
     // Four changes made (3 < 4): the menu no longer offers the button.
     EXPECT_FALSE(m.ClickMenu(a, "ChangeTeam"));
     EXPECT_EQ(m.GM(a)->LocalPlayerTeam, Team::Delta);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Spawn, SpectatorsFlyTheFreeCameraAndGetNoBody) {
+    MatchPeers m;
+    int a = m.AddPeer();
+    ASSERT_TRUE(m.Enter(a));
+    eng::World& world = m.Host().World(a);
+    eng::Button* spectate = m.Host().In(a, [&] {
+        eng::GameObject* o = world.Find("Match/MatchHUD/TeamButtons/Spectate");
+        return o ? o->GetComponent<eng::Button>() : nullptr;
+    });
+    ASSERT_NE(spectate, nullptr);
+    ASSERT_TRUE(m.Host().In(a, [&] { return spectate->Click(); }));
+    m.Step();
+    auto* camera = m.Host().In(a, [] { return kx_RoomMenu::Instance()->SpectatorCamera.Get(); });
+    ASSERT_NE(camera, nullptr);
+    EXPECT_TRUE(m.Host().In(a, [] { return kx_RoomMenu::Instance()->SpectatorMode; }));
+    EXPECT_EQ(m.Host().In(a, [] { return eng::Camera::current(); }),
+              camera->gameObject().GetComponent<eng::Camera>());
+
+    struct Case {
+        const char* name;
+        eng::KeyCode held;
+        const char* axis;
+        eng::Vector3 perSecond;  // the camera looks along +Z
+    };
+    const Case cases[] = {
+        {"forward", eng::KeyCode::None, "Vertical", {0, 0, 10}},
+        {"forward, fast", eng::KeyCode::LeftShift, "Vertical", {0, 0, 30}},
+        {"sideways, slow", eng::KeyCode::LeftControl, "Horizontal", {2.5f, 0, 0}},
+        {"climbing", eng::KeyCode::Q, nullptr, {0, 4, 0}},
+        {"sinking", eng::KeyCode::E, nullptr, {0, -4, 0}},
+    };
+    auto& device = eng::Input::Of(world).Device();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.held != eng::KeyCode::None) device.KeyDown(c.held);
+        if (c.axis) device.SetAxis(c.axis, 1);
+        m.Step();
+        const eng::Vector3 from = camera->transform().position();
+        m.RunSeconds(1);
+        const eng::Vector3 moved = camera->transform().position() - from;
+        EXPECT_NEAR(moved.x, c.perSecond.x, 0.2f);
+        EXPECT_NEAR(moved.y, c.perSecond.y, 0.2f);
+        EXPECT_NEAR(moved.z, c.perSecond.z, 0.2f);
+        if (c.held != eng::KeyCode::None) device.KeyUp(c.held);
+        if (c.axis) device.ClearAxis(c.axis);
+        m.Step();
+    }
+    // While spectating a spawn does nothing.
+    m.Host().In(a, [] { kx_GameManager::Instance()->SpawnPlayer(Team::Delta); });
+    m.RunSeconds(3);
+    EXPECT_EQ(m.Body(a, a), nullptr);
 }
 
 }  // namespace
