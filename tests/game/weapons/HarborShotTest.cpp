@@ -8,14 +8,17 @@
 #include "game/body/kx_FirstPersonController.h"
 #include "game/body/kx_NetworkGun.h"
 #include "game/core/kx_GameData.h"
+#include "game/hud/kx_UCrosshair.h"
 #include "game/match/MatchRecord.h"
 #include "game/match/kx_PlayerDamageManager.h"
 #include "game/weapons/kx_AutoWeaponFire.h"
 #include "game/weapons/kx_Gun.h"
 #include "game/weapons/kx_GunManager.h"
+#include "game/weapons/kx_WeaponHUD.h"
 #include "platform/engine/Settings.h"
 #include "platform/engine/Transform.h"
 #include "platform/engine/presentation/Camera.h"
+#include "platform/engine/ui/Graphic.h"
 #include "platform/net/engine/Network.h"
 #include "tests/game/body/BodyPeers.h"
 
@@ -133,6 +136,18 @@ TEST(HarborShot, TheReplayOnOtherPeersHurtsNobody) {
     for (kx_NetworkGun* g : aOnB->GetComponentsInChildren<kx_NetworkGun>(true)) replayed += g->ShotsReplayed;
     EXPECT_EQ(replayed, 1);
     for (int viewer : {0, 1}) EXPECT_FLOAT_EQ(Health(p.Copy(viewer, 1))->health, before - 28) << viewer;
+
+    // The shooter's HUD: the hit marker, the rounds left and spare, the fire type and the loadout.
+    p.host.In(0, [&] {
+        EXPECT_EQ(kx_UCrosshair::Instance()->HitMarkers(), 1);
+        kx_WeaponHUD* hud = kx_WeaponHUD::Instance();
+        ASSERT_NE(hud, nullptr);
+        EXPECT_EQ(hud->AmmoText->text, "29/120");
+        EXPECT_EQ(hud->FireTypeText->text, "AUTO");
+        const char* loadout[] = {"VANGUARD AR", "SIDEARM P9", "FRAG GRENADE", "COMBAT KNIFE"};
+        for (int slot = 0; slot < 4; ++slot) EXPECT_EQ(hud->SlotTexts[slot]->text, loadout[slot]) << slot;
+    });
+    p.host.In(1, [&] { EXPECT_EQ(kx_UCrosshair::Instance()->HitMarkers(), 0); });
 }
 
 TEST(HarborShot, TheKnifeReachesAsFarAsItsRange) {
