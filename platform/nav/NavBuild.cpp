@@ -33,8 +33,9 @@ struct LinkEnds {
     Vector3 start, end;
 };
 
-// The links whose two ends lie near the mesh (within the link's radius across and half the agent
-// height up or down), with their ends moved onto it; the others are listed in `unplaced`.
+// The links whose two ends lie near the mesh (within the link's radius across and the agent height
+// up or down: a ladder's points may be where a climbing body's centre is), with their ends moved onto it; the
+// others are listed in `unplaced`.
 std::vector<LinkEnds> PlaceLinks(const unsigned char* data, int size,
                                  const std::vector<NavMeshLinkData>& links, const NavMeshBuildSettings& s,
                                  std::vector<size_t>& unplaced) {
@@ -54,7 +55,7 @@ std::vector<LinkEnds> PlaceLinks(const unsigned char* data, int size,
     dtQueryFilter filter;
     auto onMesh = [&](Vector3 p, float radius, Vector3& out) {
         const float center[3] = {p.x, p.y, p.z};
-        const float box[3] = {radius, std::max(s.agentHeight * 0.5f, s.agentClimb), radius};
+        const float box[3] = {radius, std::max(s.agentHeight, s.agentClimb), radius};
         dtPolyRef ref = 0;
         float nearest[3];
         if (dtStatusFailed(query->findNearestPoly(center, box, &filter, &ref, nearest)) || !ref) return false;

@@ -1,8 +1,9 @@
 #pragma once
 // A way between two places the walkable surface does not join by itself: a ladder, a drop, a
 // jump. Links are baked into the navigation mesh with the scene's geometry, so paths may use them
-// (both ways when bidirectional, else from start to end only). A link's ends must lie on the mesh,
-// within `width` / 2 across (at least the agent radius) and the agent's climb height up or down.
+// (both ways when bidirectional, else from start to end only). A link's ends are put on the mesh
+// when it is baked: each must lie within `width` / 2 across (at least the agent radius) and the
+// agent height up or down of it, or the link is left out with a warning.
 // Placed in content as a NavMeshLink component, or added by code with NavWorld::AddLink.
 #include "platform/engine/Component.h"
 #include "platform/engine/Ref.h"

@@ -48,13 +48,30 @@ const MapCase kMaps[] = {
     {"Foundry", 6, 16, 12, {-95, 0, -30}, {95, 0, 30}, 190},
 };
 
+// A world as the game makes it, for the shipped scenes.
+eng::WorldOptions MapWorldOptions(const std::filesystem::path& dataDir) {
+    eng::WorldOptions options;
+    options.name = "maps";
+    options.contentRoot = KX_SOURCE_DIR "/content";
+    options.registry = kxapp::MakeGameRegistry();
+    options.dataDir = dataDir;
+    options.echoToConsole = false;
+    return options;
+}
+
+// The build list's scenes, physics and navigation, present before a load so that the load bakes.
+void PrepareMapWorld(eng::World& world) {
+    eng::WorldScope s(world);
+    world.SetSceneSource(std::make_shared<eng::ContentSceneSource>(world));
+    phys::PhysicsWorld::Of(world);
+    nav::NavWorld::Of(world);
+}
+
 class MapsTest : public ::testing::TestWithParam<MapCase> {
 protected:
     void SetUp() override {
         eng::WorldScope s(world);
-        world.SetSceneSource(std::make_shared<eng::ContentSceneSource>(world));
-        phys::PhysicsWorld::Of(world);
-        nav::NavWorld::Of(world);  // present before the load, so that the load bakes
+        PrepareMapWorld(world);
         ASSERT_TRUE(world.LoadSceneNow(GetParam().scene));
         ASSERT_TRUE(nav::NavWorld::Of(world).HasMesh());
     }
@@ -72,13 +89,7 @@ protected:
     }
 
     static eng::WorldOptions Options(const std::filesystem::path& dataDir) {
-        eng::WorldOptions options;
-        options.name = "maps";
-        options.contentRoot = KX_SOURCE_DIR "/content";
-        options.registry = kxapp::MakeGameRegistry();
-        options.dataDir = dataDir;
-        options.echoToConsole = false;
-        return options;
+        return MapWorldOptions(dataDir);
     }
 
     // One per test process: ctest runs the cases at once, each bakes and caches its navmesh.
@@ -140,17 +151,9 @@ INSTANTIATE_TEST_SUITE_P(Shipped, MapsTest, ::testing::ValuesIn(kMaps),
 // The deck of Harbor is reached on foot by its ramp, and its ladder stands against the deck.
 TEST(HarborTest, TheDeckIsReachedByTheRampAndTheLadderStandsAgainstIt) {
     auto dataDir = UniqueDir("harbor-deck");
-    eng::WorldOptions options;
-    options.name = "harbor";
-    options.contentRoot = KX_SOURCE_DIR "/content";
-    options.registry = kxapp::MakeGameRegistry();
-    options.dataDir = dataDir;
-    options.echoToConsole = false;
-    eng::World world{options};
+    eng::World world{MapWorldOptions(dataDir)};
     eng::WorldScope scope{world};
-    world.SetSceneSource(std::make_shared<eng::ContentSceneSource>(world));
-    phys::PhysicsWorld::Of(world);
-    nav::NavWorld::Of(world);
+    PrepareMapWorld(world);
     ASSERT_TRUE(world.LoadSceneNow("Harbor"));
 
     eng::GameObject* top = world.Find("Places/Bases/BaseC");
@@ -190,18 +193,10 @@ TEST(HarborTest, TheDeckIsReachedByTheRampAndTheLadderStandsAgainstIt) {
 // from the foot to the deck goes up the ladder instead of round by the ramp.
 TEST(HarborTest, TheLadderIsANavigationLinkFromItsFootToTheDeck) {
     auto dataDir = UniqueDir("harbor-ladder");
-    eng::WorldOptions options;
-    options.name = "harbor";
-    options.contentRoot = KX_SOURCE_DIR "/content";
-    options.registry = kxapp::MakeGameRegistry();
-    options.dataDir = dataDir;
-    options.echoToConsole = false;
-    eng::World world{options};
+    eng::World world{MapWorldOptions(dataDir)};
     eng::WorldScope scope{world};
     auto& log = world.CaptureLog();
-    world.SetSceneSource(std::make_shared<eng::ContentSceneSource>(world));
-    phys::PhysicsWorld::Of(world);
-    nav::NavWorld::Of(world);
+    PrepareMapWorld(world);
     ASSERT_TRUE(world.LoadSceneNow("Harbor"));
     EXPECT_EQ(log.Count(core::LogLevel::Warning), 0u);
     ASSERT_EQ(nav::NavWorld::Of(world).Links().size(), 1u);

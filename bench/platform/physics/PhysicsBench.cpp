@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/AllocationCounter.h"
 #include "platform/core/Random.h"
 #include "platform/engine/Transform.h"
 #include "platform/physics/CharacterController.h"
@@ -155,9 +156,13 @@ void BM_PhysicsStep16Movers20Bodies(benchmark::State& state) {
         o.GetComponent<Collider>()->bounciness = 0.4f;
         o.AddComponent<Rigidbody>();
     }
+    for (int i = 0; i < 200; ++i) arena.world.Step(0.02);  // settled, every list grown once
     int frame = 0;
+    uint64_t allocations = 0;
     for (auto _ : state) {
+        const uint64_t before = benchsupport::Allocations();
         arena.world.Step(0.02);
+        allocations += benchsupport::Allocations() - before;
         // Throw the bodies up again now and then, so that they are not all asleep.
         if (++frame % 100 == 0) {
             state.PauseTiming();
@@ -167,6 +172,10 @@ void BM_PhysicsStep16Movers20Bodies(benchmark::State& state) {
             state.ResumeTiming();
         }
     }
+    // Heap allocations per step: new contacts when the thrown bodies land still make their
+    // collision records; a step without new contacts makes none.
+    state.counters["allocs/step"] =
+        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
     // Share of the 20 ms step budget: seconds per step × 100 / 0.020.
     state.counters["budgetPercent"] = benchmark::Counter(
         0.020 / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
