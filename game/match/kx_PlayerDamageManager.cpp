@@ -200,6 +200,8 @@ void kx_PlayerDamageManager::SyncDamage(float damage, std::string killer, Damage
     // The owner may ask for its own death (a suicide asks for 500 under the Player cause).
     const bool ownRequest = info.sender == owner && owner > 0;
     const float cap = ownRequest ? std::max(DamageCap(cause), MaxSelfDamage) : DamageCap(cause);
+    // A body may hurt itself beyond the cap (a long fall): that is only ever its own death.
+    if (ownRequest && std::isfinite(damage) && damage > cap) damage = cap;
     if (!std::isfinite(damage) || damage < 0 || damage > cap) {
         ++m_refused;
         core::LogWarning(core::Format("Damage of {0} refused: out of range (cap {1})", damage, cap));

@@ -107,6 +107,15 @@ TEST(Kill, ReceiversCheckTheSenderTheCauseAndTheAmount) {
         {"the zone from a peer that is not the master", 30, DamageCause::Map, false},
         {"a bot's bullet from a peer that is not the master", 30, DamageCause::Bot, false},
     };
+    // The owner's own long fall is beyond every cap, and still kills.
+    {
+        TwoPeers p;
+        kx_PlayerDamageManager* own = p.m.Body(p.a, p.a);
+        ASSERT_NE(own, nullptr);
+        ASSERT_TRUE(p.m.Host().In(p.a, [&] { return own->GetFallDamage(5000); }));
+        ASSERT_TRUE(p.m.RunUntil([&] { return p.m.Deaths(p.b, p.a) == 1; }, 64));
+        EXPECT_EQ(p.m.Kills(p.b, p.b), 0);
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TwoPeers p;
