@@ -117,7 +117,11 @@ void AccountWorld::OpenLogin() {
 }
 
 bool AccountWorld::StepUntil(const std::function<bool()>& pred, int maxFrames) {
-    for (int i = 0; i < maxFrames; ++i) {
+    // The backend answers on its own threads in real time: on a loaded machine (the sanitizer
+    // build, every test at once) the frames may run out before it does, so the wait also lasts
+    // at least a generous stretch of wall-clock time.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int i = 0; i < maxFrames || std::chrono::steady_clock::now() < deadline; ++i) {
         if (pred()) return true;
         m_world->Step(1.0 / 64);
         std::this_thread::sleep_for(std::chrono::microseconds(500));

@@ -57,6 +57,8 @@ TEST_P(RoomBounds, ForgedStreamsAndDestroysCountAgainstTheSender) {
 TEST_P(RoomBounds, TheFormerMastersViewMessagesRightAfterASwitchAreVoidNotOffences) {
     Peer& a = InNewRoom("a", "r");
     Peer& b = Joined("b", "r");
+    // The master hands over only to a player it has heard of.
+    ASSERT_TRUE(RunUntil([&] { return a.client.FindPlayer(b.client.LocalActor()) != nullptr; }));
     ASSERT_TRUE(a.client.SetMasterClient(b.client.LocalActor()));
     ASSERT_TRUE(RunUntil([&] { return a.client.MasterActor() == b.client.LocalActor(); }));
     // Records a sent as master just before it heard of the switch.
