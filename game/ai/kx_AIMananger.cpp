@@ -86,9 +86,7 @@ void kx_AIMananger::Awake() {
     BotRoster::SetSource([](std::vector<RosterBot>& out) {
         kx_AIMananger* m = kx_AIMananger::Instance();
         if (!m || !m->BotsActive()) return false;
-        out.clear();
-        for (const BotsStats& s : m->BotsStatistics)
-            out.push_back(RosterBot{s.Name, s.Kills, s.Deaths, s.Score, s.m_Team, s.ViewID});
+        out = m->BotsStatistics;
         return true;
     });
     if (BotsNames.empty())

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/match/BotRoster.h"
 #include "game/match/kx_NetworkHelper.h"
 #include "platform/engine/Event.h"
 #include "platform/engine/Math.h"
@@ -30,14 +31,8 @@ public:
         std::string Bot;
         bool Free() const { return Player.empty() && Bot.empty(); }
     };
-    struct BotsStats {
-        std::string Name;
-        int Kills = 0;
-        int Deaths = 0;
-        int Score = 0;
-        Team m_Team = Team::None;
-        int ViewID = 0;
-    };
+    // One bot's statistics: the record the match screens list (its roster).
+    using BotsStats = RosterBot;
 
     int NumberOfBots = 0;
     std::vector<eng::Ref<kx_AIShooterAgent>> AllBots;

@@ -78,6 +78,13 @@ bool BotPeers::Enter(int i) {
     });
 }
 
+bool BotPeers::Start(int count) {
+    for (int i = 0; i < count; ++i)
+        if (!Enter(Add())) return false;
+    Seconds(0.5);
+    return true;
+}
+
 bool BotPeers::SpawnHuman(int i, const std::string& button) {
     return m_host.RunUntil(
         [&] {

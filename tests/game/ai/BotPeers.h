@@ -27,6 +27,9 @@ public:
 
     PeerHost& Host() { return m_host; }
     int Add() { return m_host.AddPeer(); }
+    // Adds `count` peers and brings each into the room (peer 0 creating it), then lets the room
+    // settle for half a second.
+    bool Start(int count);
     // Connects, creates (peer 0) or joins the room, and loads the map.
     bool Enter(int i);
     // Team button ("Delta", "Recon", "Free") and the first character; true once the body is there.

@@ -66,10 +66,8 @@ struct Walks {
 
 TEST(BotPeers, EightBotsFightOnHarborAndEveryPeerKeepsTheSameStatistics) {
     BotPeers peers;
-    int master = peers.Add(), other = peers.Add();
-    ASSERT_TRUE(peers.Enter(master));
-    ASSERT_TRUE(peers.Enter(other));
-    peers.Seconds(0.5);
+    ASSERT_TRUE(peers.Start(2));
+    const int master = 0, other = 1;
     ASSERT_EQ(peers.LivingBots(master).size(), 8u);
     ASSERT_EQ(peers.LivingBots(other).size(), 8u);
 
@@ -129,10 +127,8 @@ void KillBot(BotPeers& peers, int master, kx_AIShooterAgent& bot) {
 
 TEST(BotPeers, AHumanTakesABotSlotAndLeavingFreesIt) {
     BotPeers peers;
-    int master = peers.Add(), human = peers.Add();
-    ASSERT_TRUE(peers.Enter(master));
-    ASSERT_TRUE(peers.Enter(human));
-    peers.Seconds(0.5);
+    ASSERT_TRUE(peers.Start(2));
+    const int master = 0, human = 1;
     kx_AIMananger* m = peers.Manager(master);
     ASSERT_EQ(m->Team1PlayersSlots.size(), 4u);
     std::string displaced = m->Team1PlayersSlots[0].Bot;
@@ -167,9 +163,8 @@ TEST(BotPeers, AHumanTakesABotSlotAndLeavingFreesIt) {
 
 TEST(BotPeers, ANewMasterCarriesOnWithTheSameBots) {
     BotPeers peers;
-    int first = peers.Add(), second = peers.Add();
-    ASSERT_TRUE(peers.Enter(first));
-    ASSERT_TRUE(peers.Enter(second));
+    ASSERT_TRUE(peers.Start(2));
+    const int first = 0, second = 1;
     peers.Seconds(10);
     std::set<std::string> names = peers.StatNames(second);
     ASSERT_EQ(names.size(), 8u);
@@ -205,10 +200,8 @@ TEST(BotPeers, ANewMasterCarriesOnWithTheSameBots) {
 
 TEST(BotPeers, BotCallsForgedByAPeerThatIsNotTheMasterAreDropped) {
     BotPeers peers;
-    int master = peers.Add(), forger = peers.Add();
-    ASSERT_TRUE(peers.Enter(master));
-    ASSERT_TRUE(peers.Enter(forger));
-    peers.Seconds(0.5);
+    ASSERT_TRUE(peers.Start(2));
+    const int master = 0, forger = 1;
     kx_AIShooterAgent* bot = peers.LivingBots(master).front();
     std::string name = bot->AIName;
     int view = peers.Host().In(master,
@@ -250,9 +243,8 @@ TEST(BotPeers, BotCallsForgedByAPeerThatIsNotTheMasterAreDropped) {
 
 TEST(BotPeers, BotsAndHumansKillEachOtherAndEveryPeerCreditsTheSame) {
     BotPeers peers;
-    int master = peers.Add(), human = peers.Add();
-    ASSERT_TRUE(peers.Enter(master));
-    ASSERT_TRUE(peers.Enter(human));
+    ASSERT_TRUE(peers.Start(2));
+    const int master = 0, human = 1;
     ASSERT_TRUE(peers.SpawnHuman(human, "Recon"));
     // The human walks into the middle of the map, where the bots fight.
     peers.Host().In(human, [] {
@@ -309,9 +301,8 @@ TEST(BotPeers, BotsAndHumansKillEachOtherAndEveryPeerCreditsTheSame) {
 
 TEST(BotPeers, ANameTagShowsToTheBotsTeamMatesOnly) {
     BotPeers peers;
-    int master = peers.Add(), human = peers.Add();
-    ASSERT_TRUE(peers.Enter(master));
-    ASSERT_TRUE(peers.Enter(human));
+    ASSERT_TRUE(peers.Start(2));
+    const int master = 0, human = 1;
     ASSERT_TRUE(peers.SpawnHuman(human, "Recon"));
     peers.Seconds(0.5);
     int shown = 0;
