@@ -74,8 +74,13 @@ bool IsOneTeamMode() {
     return ModeIs({GameMode::FFA, GameMode::GR, GameMode::BR});
 }
 
-void SetDamageEnabled(eng::GameObject& body, bool enabled) {
-    if (auto* manager = body.GetComponent<kx_PlayerDamageManager>()) manager->DamageEnabled = enabled;
+eng::Component* DamageManager(eng::GameObject& body) {
+    return body.GetComponent<kx_PlayerDamageManager>();
+}
+
+void SetDamageEnabled(eng::Component& damageManager, bool enabled) {
+    if (auto* manager = dynamic_cast<kx_PlayerDamageManager*>(&damageManager))
+        manager->DamageEnabled = enabled;
 }
 
 bool IsSpectating() {

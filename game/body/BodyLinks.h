@@ -9,6 +9,7 @@
 #include "platform/engine/Math.h"
 
 namespace eng {
+class Component;
 class GameObject;
 class Transform;
 }  // namespace eng
@@ -36,8 +37,10 @@ bool GetLookSettings(LookSettings& out);
 bool IsBattleRoyale();
 // The room's game mode has a single team (every other body is an enemy).
 bool IsOneTeamMode();
-// The body's damage manager takes damage from this peer.
-void SetDamageEnabled(eng::GameObject& body, bool enabled);
+// The body's damage manager (a component of the body), or nullptr.
+eng::Component* DamageManager(eng::GameObject& body);
+// The damage manager takes damage from this peer.
+void SetDamageEnabled(eng::Component& damageManager, bool enabled);
 // The local pause menu is in spectator mode (enemy name tags are shown).
 bool IsSpectating();
 // The local player's current body, if it has one.

@@ -12,6 +12,15 @@
 
 using core::Mathf;
 
+namespace {
+const int kVertical = eng::Animator::StringToHash("Vertical");
+const int kHorizontal = eng::Animator::StringToHash("Horizontal");
+const int kSpeed = eng::Animator::StringToHash("Speed");
+const int kTurn = eng::Animator::StringToHash("Turn");
+const int kIsGround = eng::Animator::StringToHash("isGround");
+const int kUpperState = eng::Animator::StringToHash("UpperState");
+}  // namespace
+
 void kx_PlayerAnimations::Awake() {
     if (!m_animator) m_animator = eng::Ref<eng::Animator>(GetComponentInChildren<eng::Animator>(true));
     if (!PlayerRoot) PlayerRoot = eng::Ref<eng::Transform>(&transform().root());
@@ -46,13 +55,13 @@ void kx_PlayerAnimations::Update() {
     turnSpeed = Mathf::DeltaAngle(lastYRotation, yaw);
     TurnLerp = Mathf::Lerp(TurnLerp, turnSpeed, dt * 7);
     movementSpeed = velocity.magnitude();
-    animator->SetFloat("Vertical", vertical);
-    animator->SetFloat("Horizontal", horizontal);
-    animator->SetFloat("Speed", movementSpeed);
-    animator->SetFloat("Turn", TurnLerp);
-    animator->SetBool("isGround", grounded);
+    animator->SetFloat(kVertical, vertical);
+    animator->SetFloat(kHorizontal, horizontal);
+    animator->SetFloat(kSpeed, movementSpeed);
+    animator->SetFloat(kTurn, TurnLerp);
+    animator->SetBool(kIsGround, grounded);
     const int upper = static_cast<int>(FPState);
-    animator->SetInteger("UpperState", upper == 9 ? 1 : upper);
+    animator->SetInteger(kUpperState, upper == 9 ? 1 : upper);
     if (useFootSteps) FootSteps();
 }
 

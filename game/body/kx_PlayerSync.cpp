@@ -86,6 +86,7 @@ void kx_PlayerSync::Awake() {
     m_PlayerAnimation = eng::Ref<kx_PlayerAnimations>(root.GetComponentInChildren<kx_PlayerAnimations>(true));
     DrawName = eng::Ref<kx_DrawName>(root.GetComponentInChildren<kx_DrawName>(true));
     m_CController = eng::Ref<phys::CharacterController>(root.GetComponent<phys::CharacterController>());
+    PDM = eng::Ref<eng::Component>(BodyLinks::DamageManager(root));
     GManager = eng::Ref<eng::Component>(FindWeapons(root));
     if (const net::CurrentRoom* room = net::Network::Room())
         FrienlyFire = room->properties.GetBool(PropertiesKeys::RoomFrienlyFire, false);
@@ -110,6 +111,7 @@ void kx_PlayerSync::SlowLoop() {
     transform().root().gameObject().SetName(RemotePlayerName);
     if (kx_DrawName* tag = DrawName.Get()) tag->SetName(RemotePlayerName);
     isFriend = RemoteTeam == PlayerProperties::GetPlayerTeam(net::Network::LocalPlayer());
+    m_oneTeamMode = BodyLinks::IsOneTeamMode();
 }
 
 // ------------------------------------------------------------------------------------- streaming
@@ -212,11 +214,11 @@ void kx_PlayerSync::OnUpdate() {
 }
 
 void kx_PlayerSync::TeamTreatment() {
-    eng::GameObject& body = transform().root().gameObject();
-    const bool teamMate = !BodyLinks::IsOneTeamMode() && isFriend;
+    eng::Component* pdm = PDM.Get();
+    const bool teamMate = !m_oneTeamMode && isFriend;
     phys::CharacterController* capsule = m_CController.Get();
     if (!teamMate) {
-        BodyLinks::SetDamageEnabled(body, true);
+        if (pdm) BodyLinks::SetDamageEnabled(*pdm, true);
         if (kx_DrawName* tag = DrawName.Get()) tag->Show(BodyLinks::IsSpectating());
         if (m_lastWasFriend) {
             // Was a team-mate (a team change): it blocks the local body again.
@@ -227,13 +229,18 @@ void kx_PlayerSync::TeamTreatment() {
         return;
     }
     m_lastWasFriend = true;
-    BodyLinks::SetDamageEnabled(body, FrienlyFire);
+    if (pdm) BodyLinks::SetDamageEnabled(*pdm, FrienlyFire);
     if (kx_DrawName* tag = DrawName.Get()) tag->Show(true);
     if (capsule && capsule->enabled()) capsule->SetEnabled(false);
     // The pairs hold between this body and the local body of now: a new local body (a respawn)
     // needs them again, and with no local body there is nothing to pair with.
     eng::GameObject* local = BodyLinks::LocalBody();
-    auto* localCapsule = local ? local->GetComponent<phys::CharacterController>() : nullptr;
+    if (m_localBody.Get() != local) {
+        m_localBody = eng::Ref<eng::GameObject>(local);
+        m_localCapsule = eng::Ref<phys::CharacterController>(
+            local ? local->GetComponent<phys::CharacterController>() : nullptr);
+    }
+    phys::CharacterController* localCapsule = m_localCapsule.Get();
     if (!localCapsule) return;
     if (m_pairedLocal.Get() != localCapsule) SetTeamMatePairs(localCapsule);
 }
@@ -268,6 +275,8 @@ void kx_PlayerSync::ClearTeamMatePairs() {
 // -------------------------------------------------------------------------------- third-person guns
 
 void kx_PlayerSync::ShowGun(int id, bool makeCurrent) {
+    if (id == m_shownGun && makeCurrent) return;
+    m_shownGun = makeCurrent ? id : -2;
     for (const eng::Ref<kx_NetworkGun>& ref : NetworkGuns) {
         kx_NetworkGun* gun = ref.Get();
         if (!gun) continue;
@@ -396,9 +405,11 @@ void kx_PlayerSync::SyncOffAmmoGrenade(bool shown, const net::NetworkMessageInfo
 
 void kx_PlayerSync::RPCSetWBlocked(bool blocked, const net::NetworkMessageInfo& info) {
     isWeaponBlocked = blocked;
-    if (blocked)
+    if (blocked) {
         for (const eng::Ref<kx_NetworkGun>& ref : NetworkGuns)
             if (kx_NetworkGun* gun = ref.Get()) gun->gameObject().SetActive(false);
+        m_shownGun = -2;
+    }
     if (kx_PlayerAnimations* anim = m_PlayerAnimation.Get()) {
         anim->isWeaponsBlocked = blocked;
         anim->SetWeaponType(blocked ? -1 : cacheWeaponType);

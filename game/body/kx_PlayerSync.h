@@ -132,5 +132,10 @@ private:
     eng::Ref<net::NetworkView> m_view;
     net::TransformInterpolator m_interpolator;
     eng::Ref<phys::CharacterController> m_pairedLocal;  // local capsule the ignore pairs are set for
+    eng::Ref<eng::Component> PDM;                       // the body's damage manager
+    eng::Ref<eng::GameObject> m_localBody;              // the local body m_localCapsule belongs to
+    eng::Ref<phys::CharacterController> m_localCapsule;
+    bool m_oneTeamMode = false;  // read with the teams, once a second
+    int m_shownGun = -2;
     bool m_lastWasFriend = false;
 };

@@ -13,6 +13,7 @@
 #include "platform/core/Mathf.h"
 #include "platform/engine/Transform.h"
 #include "platform/engine/World.h"
+#include "platform/engine/input/Screen.h"
 #include "platform/engine/ui/RectTransform.h"
 #include "platform/nav/NavMesh.h"
 #include "platform/physics/Collider.h"
@@ -88,6 +89,10 @@ void PlayerAutopilot::Adopt(eng::GameObject& body) {
 void PlayerAutopilot::Feed(uint64_t, double time, eng::InputDevice& device) {
     eng::WorldScope scope(m_world);
     m_time = time;
+    if (m_tapFinger >= 0) {
+        device.TouchEnd(m_tapFinger);
+        m_tapFinger = -1;
+    }
     eng::GameObject* body = BodyLinks::LocalBody();
     if (!body) {
         Release(device);
@@ -183,7 +188,11 @@ void PlayerAutopilot::Navigate(eng::InputDevice& device, double time) {
     kx_FirstPersonController* c = Controller();
     eng::Transform& body = m_body->transform();
     const Vector3 position = body.position();
-    auto* ladder = m_world.FindObjectOfType<kx_Ladder>();
+    if (!m_ladderLooked) {
+        m_ladder = eng::Ref<kx_Ladder>(m_world.FindObjectOfType<kx_Ladder>());
+        m_ladderLooked = true;
+    }
+    kx_Ladder* ladder = m_ladder.Get();
 
     if (m_phase == Phase::Plan) {
         if (!m_destination && !PickDestination()) {
@@ -227,7 +236,8 @@ void PlayerAutopilot::Navigate(eng::InputDevice& device, double time) {
         Turn(device, Mathf::DeltaAngle(body.eulerAngles().y, want),
              -SignedPitch(c->HeatRoot->localEulerAngles().x));
         Move(device, true, false);
-        TrackProgress(time, true);
+        // The ladder carries the body to its points itself: no progress is owed meanwhile.
+        TrackProgress(time, !c->MoveToStarted);
         return;
     }
 
@@ -392,6 +402,15 @@ void PlayerAutopilot::Fight(eng::InputDevice& device, const Target& target) {
 // ------------------------------------------------------------------------------------------ input
 
 void PlayerAutopilot::Hold(eng::InputDevice& device, KeyCode key, bool held) {
+    if (m_options.touch) {
+        if (key == KeyCode::Mouse0) {
+            TouchPress(device, 2, static_cast<int>(TouchAction::Fire), held);
+        } else if (key == KeyCode::C && held != m_touchCrouched) {
+            // The crouch button toggles.
+            if (TouchTap(device, static_cast<int>(TouchAction::Crouch))) m_touchCrouched = held;
+        }
+        return;
+    }
     auto it = std::find(m_held.begin(), m_held.end(), key);
     if (held && it == m_held.end()) {
         device.KeyDown(key);
@@ -403,6 +422,11 @@ void PlayerAutopilot::Hold(eng::InputDevice& device, KeyCode key, bool held) {
 }
 
 void PlayerAutopilot::Tap(eng::InputDevice& device, KeyCode key) {
+    if (m_options.touch) {
+        if (key == KeyCode::Space) TouchTap(device, static_cast<int>(TouchAction::Jump));
+        if (key == KeyCode::R) TouchTap(device, static_cast<int>(TouchAction::Reload));
+        return;
+    }
     device.KeyDown(key);
     device.KeyUp(key);
 }
@@ -410,12 +434,20 @@ void PlayerAutopilot::Tap(eng::InputDevice& device, KeyCode key) {
 void PlayerAutopilot::Release(eng::InputDevice& device) {
     for (KeyCode key : m_held) device.KeyUp(key);
     m_held.clear();
+    for (int finger = 0; finger < 4; ++finger) device.TouchEnd(finger);
+    m_stickDown = m_lookDown = m_fireDown = m_touchCrouched = false;
+    m_tapFinger = -1;
     m_burstFrames = 0;
     m_crouchFrames = 0;
 }
 
 void PlayerAutopilot::Turn(eng::InputDevice& device, float yawError, float pitchError) {
     kx_FirstPersonController* c = Controller();
+    if (m_options.touch) {
+        TouchLook(device, Mathf::Clamp(yawError, -kMaxTurnPerFrame, kMaxTurnPerFrame),
+                  Mathf::Clamp(pitchError, -kMaxTurnPerFrame, kMaxTurnPerFrame));
+        return;
+    }
     const float xs = std::max(0.01f, c->m_MouseLook.XSensitivity);
     const float ys = std::max(0.01f, c->m_MouseLook.YSensitivity);
     const float yaw = Mathf::Clamp(yawError, -kMaxTurnPerFrame, kMaxTurnPerFrame);
@@ -431,6 +463,92 @@ void PlayerAutopilot::Move(eng::InputDevice& device, bool forward, bool run) {
         m_pendingJump = false;
         Tap(device, KeyCode::Space);
     }
+    if (m_options.touch) {
+        // Past 0.8 of the stick's travel is a run.
+        TouchStick(device, 0, forward ? (run ? 1.0f : 0.6f) : 0.0f);
+        return;
+    }
     Hold(device, KeyCode::W, forward);
     Hold(device, KeyCode::LeftShift, forward && run);
+}
+
+// ------------------------------------------------------------------------------------------ touch
+
+bool PlayerAutopilot::ButtonCentre(int action, eng::Vector2& centre) const {
+    for (kx_TouchButton* b : m_world.FindObjectsOfType<kx_TouchButton>()) {
+        if (static_cast<int>(b->Action) != action) continue;
+        auto* rect = b->GetComponent<eng::RectTransform>();
+        if (!rect) continue;
+        const core::Rect r = rect->ScreenRect();
+        centre = {r.x + r.width * 0.5f, r.y + r.height * 0.5f};
+        return true;
+    }
+    return false;
+}
+
+void PlayerAutopilot::TouchStick(eng::InputDevice& device, float x, float y) {
+    kx_Joystick* stick = kx_Joystick::Instance();
+    auto* rect = stick ? stick->GetComponent<eng::RectTransform>() : nullptr;
+    if (!rect) return;
+    const core::Rect r = rect->ScreenRect();
+    const eng::Vector2 centre{r.x + r.width * 0.5f, r.y + r.height * 0.5f};
+    if (x == 0 && y == 0) {
+        if (m_stickDown) device.TouchEnd(0);
+        m_stickDown = false;
+        return;
+    }
+    if (!m_stickDown) {
+        device.TouchBegin(0, centre);
+        m_stickDown = true;
+        m_stickAt = centre;
+        return;
+    }
+    const eng::Vector2 at{centre.x + x * r.width * 0.5f, centre.y + y * r.height * 0.5f};
+    if (at.x != m_stickAt.x || at.y != m_stickAt.y) device.TouchMove(0, at);
+    m_stickAt = at;
+}
+
+void PlayerAutopilot::TouchLook(eng::InputDevice& device, float yawDegrees, float pitchDegrees) {
+    kx_FirstPersonController* c = Controller();
+    const float dt = static_cast<float>(m_world.Time().deltaTime);
+    const float s = std::max(0.01f, c->m_MouseLook.XSensitivity);
+    // An empty part of the screen, clear of every control.
+    const eng::Vector2 home{eng::Screen::width() * 0.5f, eng::Screen::height() * 0.55f};
+    if (!m_lookDown) {
+        device.TouchBegin(1, home);
+        m_lookDown = true;
+        m_lookAt = home;
+        return;
+    }
+    if (dt <= 0) return;
+    const eng::Vector2 step{yawDegrees / (s * dt), -pitchDegrees / (s * dt)};
+    if (std::fabs(step.x) < 0.01f && std::fabs(step.y) < 0.01f) return;
+    const eng::Vector2 next{m_lookAt.x + step.x, m_lookAt.y + step.y};
+    if (std::fabs(next.x - home.x) > 350 || std::fabs(next.y - home.y) > 250) {
+        // Out of room: lift the finger and put it down again at home.
+        device.TouchEnd(1);
+        m_lookDown = false;
+        return;
+    }
+    device.TouchMove(1, next);
+    m_lookAt = next;
+}
+
+void PlayerAutopilot::TouchPress(eng::InputDevice& device, int finger, int action, bool held) {
+    if (held == m_fireDown) return;
+    eng::Vector2 centre;
+    if (held && !ButtonCentre(action, centre)) return;
+    if (held)
+        device.TouchBegin(finger, centre);
+    else
+        device.TouchEnd(finger);
+    m_fireDown = held;
+}
+
+bool PlayerAutopilot::TouchTap(eng::InputDevice& device, int action) {
+    eng::Vector2 centre;
+    if (m_tapFinger >= 0 || !ButtonCentre(action, centre)) return false;
+    device.TouchBegin(3, centre);
+    m_tapFinger = 3;
+    return true;
 }

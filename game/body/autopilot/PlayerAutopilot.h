@@ -21,6 +21,7 @@ namespace eng {
 class World;
 }
 class kx_FirstPersonController;
+class kx_Ladder;
 
 struct PlayerAutopilotOptions {
     uint64_t seed = 1;
@@ -85,6 +86,8 @@ private:
     mutable std::vector<eng::Vector3> m_places;
 
     eng::Ref<eng::GameObject> m_body;
+    eng::Ref<kx_Ladder> m_ladder;
+    bool m_ladderLooked = false;
     int m_bodyClimbs = 0;
     double m_bodyAirborne = 0;
     eng::Vector3 m_lastPosition;
@@ -105,6 +108,16 @@ private:
     int m_crouchFrames = 0;
     int m_lookFrames = 0;  // frames between two looks for enemies
     std::optional<Target> m_target;
+
+    // Touch controls: finger 0 holds the stick, finger 1 the look pad, 2 the fire button, 3 taps.
+    void TouchStick(eng::InputDevice& device, float x, float y);
+    void TouchLook(eng::InputDevice& device, float yawDegrees, float pitchDegrees);
+    void TouchPress(eng::InputDevice& device, int finger, int action, bool held);
+    bool TouchTap(eng::InputDevice& device, int action);
+    bool ButtonCentre(int action, eng::Vector2& centre) const;
+    bool m_stickDown = false, m_lookDown = false, m_fireDown = false, m_touchCrouched = false;
+    eng::Vector2 m_stickAt, m_lookAt;
+    int m_tapFinger = -1;  // the tap finger lifts on the next frame
 
     bool m_pendingJump = false;
     double m_ladderBlockedUntil = 0;  // after a failed climb, walk for a while
