@@ -16,6 +16,8 @@
 #include "game/ai/kx_AIMananger.h"
 #include "game/ai/kx_AIShooterAgent.h"
 #include "game/ai/kx_AIShooterHealth.h"
+#include "game/body/autopilot/PlayerAutopilot.h"
+#include "game/body/kx_FirstPersonController.h"
 #include "game/core/kx_GameData.h"
 #include "game/match/MatchRecord.h"
 #include "game/match/PeerHost.h"
@@ -29,7 +31,9 @@
 #include "game/match/kx_RoundTime.h"
 #include "platform/core/Format.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Transform.h"
 #include "platform/engine/World.h"
+#include "platform/engine/input/Input.h"
 #include "platform/engine/ui/Selectable.h"
 #include "platform/net/engine/Network.h"
 #include "platform/net/engine/NetworkView.h"
@@ -95,6 +99,43 @@ std::vector<kx_PlayerDamageManager*> LiveBodies(eng::World& world) {
     return out;
 }
 
+// How far the copies of each body are from where its owner has it, sampled during the match; a
+// body's first second and a half (spawning, copies catching up) is not counted. The tolerance
+// (0.5 m) holds at walking speed; a running body's copies trail it by about 0.06 s more than that.
+struct BodyAgreement {
+    float worst = 0;         // at any speed
+    float worstWalking = 0;  // while the owner walks or stands
+    int samples = 0;
+    std::map<int, double> firstSeen;  // view id -> host time
+    void Sample(PeerHost& host, int players) {
+        for (int owner = 0; owner < players; ++owner) {
+            eng::GameObject* body = host.In(owner, []() -> eng::GameObject* {
+                kx_GameManager* gm = kx_GameManager::Instance();
+                return gm ? gm->OurPlayer.Get() : nullptr;
+            });
+            auto* view = body ? body->GetComponent<net::NetworkView>() : nullptr;
+            auto* damage = body ? body->GetComponent<kx_PlayerDamageManager>() : nullptr;
+            if (!view || !damage || damage->dead) continue;
+            const int id = view->ViewId();
+            const double seen = firstSeen.emplace(id, host.Now()).first->second;
+            if (host.Now() - seen < 1.5) continue;
+            const eng::Vector3 at = body->transform().position();
+            const auto* controller = body->GetComponent<kx_FirstPersonController>();
+            const bool walking = controller && controller->VelocityMagnitude <= controller->WalkSpeed + 0.1f;
+            for (int peer = 0; peer < players; ++peer) {
+                if (peer == owner) continue;
+                net::NetworkView* copy = host.In(peer, [id] { return net::Network::FindView(id); });
+                if (!copy) continue;
+                const eng::Vector3 d = copy->transform().position() - at;
+                const float error = std::sqrt(d.x * d.x + d.z * d.z);
+                worst = std::max(worst, error);
+                if (walking) worstWalking = std::max(worstWalking, error);
+                ++samples;
+            }
+        }
+    }
+};
+
 bool InRoom(PeerHost& host, int i) {
     return host.Client(i).InRoom();
 }
@@ -151,6 +192,18 @@ bool PlayMatch(PeerHost& host, const MatchRoadOptions& o, std::ostream& out, std
     for (int i = 0; i < o.players; ++i)
         pilots[static_cast<size_t>(i)].teamButton =
             o.mode == GameMode::TDM || o.mode == GameMode::CTF ? 1 + i % 2 : 0;
+    // Every body is played by the autopilot through its peer's own input: keys and mouse, or the
+    // touch controls on a touch device.
+    std::vector<PlayerAutopilot*> autopilots;
+    for (int i = 0; i < o.players; ++i) {
+        eng::World& world = host.World(i);
+        auto pilot = std::make_unique<PlayerAutopilot>(
+            world, PlayerAutopilotOptions{.seed = core::DeriveSeed(o.seed, 1000 + static_cast<uint64_t>(i)),
+                                          .touch = world.IsMobile()});
+        autopilots.push_back(pilot.get());
+        eng::Input::Of(world).SetDriver(std::move(pilot));
+    }
+    BodyAgreement agreement;
     core::Random script(core::DeriveSeed(o.seed, 977));
     const int frames = static_cast<int>(o.maxSimulatedSeconds / host.Options().dt);
     double nextHit = 4;
@@ -209,6 +262,7 @@ bool PlayMatch(PeerHost& host, const MatchRoadOptions& o, std::ostream& out, std
             });
         }
         host.Step();
+        if (f % 16 == 0) agreement.Sample(host, o.players);
         // The end: peer 0 sees its results and its saves are through.
         bool saving = false;
         ended = host.In(0, [&] {
@@ -335,6 +389,31 @@ bool PlayMatch(PeerHost& host, const MatchRoadOptions& o, std::ostream& out, std
     }
     report["peersAgree"] = agree;
     out << "  peers agree       " << (agree ? "yes" : "no") << "\n";
+    // The bodies: what each autopilot did, and how well the copies followed.
+    out << "  bodies\n";
+    report["bodies"] = nlohmann::json::array();
+    for (int i = 0; i < o.players; ++i) {
+        const PlayerAutopilotStats& st = autopilots[static_cast<size_t>(i)]->Stats();
+        const int32_t actor = host.In(i, [] { return net::Network::LocalActor(); });
+        const std::string name = host.In(i, [] { return net::Network::NickName(); });
+        out << core::Format("    {0,-16} walked {1,7:N1} m  airborne {2,5:N1} s  ladder climbs {3}  places {4}\n",
+                            name, st.distanceWalked, st.airborneTime, st.ladderClimbs, st.destinationsReached);
+        report["bodies"].push_back({{"actor", actor},
+                                    {"name", name},
+                                    {"distanceWalked", st.distanceWalked},
+                                    {"airborneSeconds", st.airborneTime},
+                                    {"ladderClimbs", st.ladderClimbs},
+                                    {"placesReached", st.destinationsReached},
+                                    {"longestStuckSeconds", st.longestStuck}});
+    }
+    const bool positionsAgree = agreement.worstWalking < 0.5f;
+    out << core::Format(
+        "  positions agree   {0} (copies within {1:N2} m of a walking owner, {2:N2} m at any speed; {3} samples)\n",
+        positionsAgree ? "yes" : "no", agreement.worstWalking, agreement.worst, agreement.samples);
+    report["positions"] = {{"agree", positionsAgree},
+                           {"worstWalkingError", agreement.worstWalking},
+                           {"worstError", agreement.worst},
+                           {"samples", agreement.samples}};
     host.In(0, [&] {
         kx_DataBase* db = kx_DataBase::Instance();
         if (db && db->LocalUser && !db->isGuest) {

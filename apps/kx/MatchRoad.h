@@ -1,7 +1,8 @@
 #pragma once
 // The match of `kx play`: N peers on the peer host (peer 0 the signed-in user's world, the others
-// guests) in one room on a map, each driven by the match pilot (team button, character choice),
-// with scripted damage between the bodies, played to the results; then the report.
+// guests) in one room on a map, each driven by the match pilot (team button, character choice) and
+// its body by the autopilot player, with scripted damage between the bodies, played to the results;
+// then the report.
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -26,6 +27,7 @@ struct MatchRoadOptions {
     double frame = 1.0 / 64;
     net::LinkSettings link{0.02, 0.0, 0.0};
     std::string reportFile;   // JSON report; empty: none
+    bool touch = false;       // the peers are touch devices: the autopilot plays the touch controls
     std::string pictureFile;  // PNG picture of the match; empty: none
     double maxSimulatedSeconds = 600;
 };

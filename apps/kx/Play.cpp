@@ -92,8 +92,9 @@ int RunPlay(const PlayOptions& o) {
                         .contentRoot = eng::ResolveContentRoot(wo),
                         .namePrefix = "guest",
                         .configure =
-                            [&wo](int index, eng::WorldOptions& peer) {
+                            [&wo, touch = match.touch](int index, eng::WorldOptions& peer) {
                                 peer.fixedDeltaTime = wo.fixedDeltaTime;  // the game's physics step
+                                peer.isMobile = touch;
                                 if (index > 0) return;
                                 peer.name = wo.name;
                                 peer.dataDir = wo.dataDir;
@@ -211,6 +212,7 @@ void RegisterPlay(CLI::App& app, int& exitCode) {
     play->add_option("--loss", o->lossPct, "Packet loss of every peer in percent")
         ->check(CLI::Range(0.0, 50.0));
     play->add_option("--report", o->match.reportFile, "Write the match report as JSON to this file");
+    play->add_flag("--touch", o->match.touch, "Play on touch devices: the autopilot uses the on-screen controls");
     o->match.pictureFile = kDefaultPicture;
     play->add_option(
         "--picture", o->match.pictureFile,

@@ -47,9 +47,9 @@ public:
     eng::Ref<eng::Transform> HeatTarget;
     float SmoothingDelay = 5;
     std::vector<eng::Ref<kx_NetworkGun>> NetworkGuns;
-    bool SynchronizePosition = true;  // the position model
-    bool SynchronizeRotation = true;  // the rotation model
-    double InterpolationDelay = 0.1;  // seconds behind the owner
+    bool SynchronizePosition = true;   // the position model
+    bool SynchronizeRotation = true;   // the rotation model
+    double InterpolationDelay = 0.05;  // seconds behind the owner
     // Seconds a copy keeps going along its last velocity when records stop coming (two lost in a row
     // at 10 per second leave a gap of 0.3 s).
     double MaxExtrapolation = 0.5;

@@ -34,6 +34,8 @@ constexpr float kMaxTurnPerFrame = 9;     // degrees
 constexpr float kMouseUnitsPerPixel = 0.1f;
 constexpr float kRaisedPlace = 2.0f;  // a destination this much higher wants the ladder
 constexpr float kLadderNear = 25;     // ... when the ladder is this close to it
+constexpr double kFightFor = 3.0;     // seconds it stands and shoots at an enemy in sight
+constexpr double kMoveOnFor = 2.5;    // seconds it then walks on before it stops for a fight again
 
 float Flat(Vector3 a, Vector3 b) {
     Vector3 d = a - b;
@@ -117,11 +119,17 @@ void PlayerAutopilot::Feed(uint64_t, double time, eng::InputDevice& device) {
         m_lookFrames = 6;
         m_target = VisibleEnemy();
     }
-    if (m_target && m_target->root) {
-        TrackProgress(time, false);
-        Fight(device, *m_target);
-        return;
+    // A person stops to shoot for a few seconds, then moves on (and may stop again later).
+    if (m_target && m_target->root && time >= m_moveOnUntil) {
+        if (m_fightSince < 0) m_fightSince = time;
+        if (time - m_fightSince < kFightFor) {
+            TrackProgress(time, false);
+            Fight(device, *m_target);
+            return;
+        }
+        m_moveOnUntil = time + kMoveOnFor;
     }
+    m_fightSince = -1;
     if (m_burstFrames > 0 || m_crouchFrames > 0) {
         m_burstFrames = 0;
         m_crouchFrames = 0;
@@ -434,7 +442,10 @@ void PlayerAutopilot::Tap(eng::InputDevice& device, KeyCode key) {
 void PlayerAutopilot::Release(eng::InputDevice& device) {
     for (KeyCode key : m_held) device.KeyUp(key);
     m_held.clear();
-    for (int finger = 0; finger < 4; ++finger) device.TouchEnd(finger);
+    if (m_stickDown) device.TouchEnd(0);
+    if (m_lookDown) device.TouchEnd(1);
+    if (m_fireDown) device.TouchEnd(2);
+    if (m_tapFinger >= 0) device.TouchEnd(m_tapFinger);
     m_stickDown = m_lookDown = m_fireDown = m_touchCrouched = false;
     m_tapFinger = -1;
     m_burstFrames = 0;

@@ -108,6 +108,8 @@ private:
     int m_crouchFrames = 0;
     int m_lookFrames = 0;  // frames between two looks for enemies
     std::optional<Target> m_target;
+    double m_fightSince = -1;  // when it stopped to fight the enemy in sight
+    double m_moveOnUntil = 0;  // after a fight, it walks on for a while whoever it sees
 
     // Touch controls: finger 0 holds the stick, finger 1 the look pad, 2 the fire button, 3 taps.
     void TouchStick(eng::InputDevice& device, float x, float y);

@@ -223,7 +223,13 @@ void EventSystem::Move(Pointer& p, Vector2 position) {
 
 void EventSystem::Release(Pointer& p, Vector2 position, bool canceled) {
     PointerEventData& d = p.data;
-    if (position != d.position) Move(p, position);
+    if (position != d.position) {
+        Move(p, position);
+    } else {
+        // What was under a still pointer may be gone since (a scene change): look again.
+        const auto hits = RaycastAll(position);
+        d.pointerCurrentRaycast = hits.empty() ? RaycastResult{} : hits.front();
+    }
     GameObject* hit = d.pointerCurrentRaycast.gameObject;
     Send<IPointerUpHandler>(m_world, d.pointerPress.Get(), [&](IPointerUpHandler& h) { h.OnPointerUp(d); });
     GameObject* releaseClick = FindHandlerObject<IPointerClickHandler>(hit);

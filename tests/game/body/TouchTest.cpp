@@ -111,3 +111,16 @@ TEST(TouchTest, TheStickGivesAtMostOneAndBelongsToTheFirstFinger) {
     room.peers.host.Step(2);
     EXPECT_EQ(room.In([] { return kx_Joystick::Instance()->_inputVector.magnitude(); }), 0.0f);
 }
+
+TEST(TouchTest, AFingerLiftedOverAControlThatWentAwayMeanwhileIsHarmless) {
+    TouchRoom room;
+    ASSERT_NE(room.peers.Join(0, 1), nullptr);
+    const Vector2 fire = room.Centre("TouchControls/Fire");
+    room.At(1).TouchBegin(7, fire);
+    room.peers.host.Step(2);
+    room.In([&] { room.peers.host.World(0).Destroy(*room.peers.host.World(0).Find("TouchControls/Fire")); });
+    room.peers.host.Step(2);
+    room.At(1).TouchEnd(7);  // lifted where it went down: nothing under it now
+    room.peers.host.Step(2);
+    EXPECT_EQ(room.In([] { return kx_TouchHelper::Instance() != nullptr; }), true);
+}
