@@ -396,8 +396,9 @@ bool PlayMatch(PeerHost& host, const MatchRoadOptions& o, std::ostream& out, std
         const PlayerAutopilotStats& st = autopilots[static_cast<size_t>(i)]->Stats();
         const int32_t actor = host.In(i, [] { return net::Network::LocalActor(); });
         const std::string name = host.In(i, [] { return net::Network::NickName(); });
-        out << core::Format("    {0,-16} walked {1,7:N1} m  airborne {2,5:N1} s  ladder climbs {3}  places {4}\n",
-                            name, st.distanceWalked, st.airborneTime, st.ladderClimbs, st.destinationsReached);
+        out << core::Format(
+            "    {0,-16} walked {1,7:N1} m  airborne {2,5:N1} s  ladder climbs {3}  places {4}\n", name,
+            st.distanceWalked, st.airborneTime, st.ladderClimbs, st.destinationsReached);
         report["bodies"].push_back({{"actor", actor},
                                     {"name", name},
                                     {"distanceWalked", st.distanceWalked},
@@ -408,7 +409,8 @@ bool PlayMatch(PeerHost& host, const MatchRoadOptions& o, std::ostream& out, std
     }
     const bool positionsAgree = agreement.worstWalking < 0.5f;
     out << core::Format(
-        "  positions agree   {0} (copies within {1:N2} m of a walking owner, {2:N2} m at any speed; {3} samples)\n",
+        "  positions agree   {0} (copies within {1:N2} m of a walking owner, {2:N2} m at any speed; {3} "
+        "samples)\n",
         positionsAgree ? "yes" : "no", agreement.worstWalking, agreement.worst, agreement.samples);
     report["positions"] = {{"agree", positionsAgree},
                            {"worstWalkingError", agreement.worstWalking},

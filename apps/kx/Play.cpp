@@ -212,7 +212,8 @@ void RegisterPlay(CLI::App& app, int& exitCode) {
     play->add_option("--loss", o->lossPct, "Packet loss of every peer in percent")
         ->check(CLI::Range(0.0, 50.0));
     play->add_option("--report", o->match.reportFile, "Write the match report as JSON to this file");
-    play->add_flag("--touch", o->match.touch, "Play on touch devices: the autopilot uses the on-screen controls");
+    play->add_flag("--touch", o->match.touch,
+                   "Play on touch devices: the autopilot uses the on-screen controls");
     o->match.pictureFile = kDefaultPicture;
     play->add_option(
         "--picture", o->match.pictureFile,
