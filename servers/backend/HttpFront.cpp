@@ -124,19 +124,21 @@ struct FrontConnection {
 
 namespace {
 
-Io ReadSome(FrontConnection& c, char* buffer, size_t size, size_t& got) {
-    if (c.ssl) {
-        const int n = SSL_read(c.ssl, buffer, static_cast<int>(size));
-        if (n > 0) {
-            got = static_cast<size_t>(n);
-            return Io::Done;
-        }
-        const int error = SSL_get_error(c.ssl, n);
-        ERR_clear_error();
-        if (error == SSL_ERROR_WANT_READ) return c.want = EPOLLIN, Io::Wait;
-        if (error == SSL_ERROR_WANT_WRITE) return c.want = EPOLLOUT, Io::Wait;
-        return Io::Closed;
+// What an SSL_read or SSL_write that returned n means; TLS may need the other direction first.
+Io TlsOutcome(FrontConnection& c, int n, size_t& count) {
+    if (n > 0) {
+        count = static_cast<size_t>(n);
+        return Io::Done;
     }
+    const int error = SSL_get_error(c.ssl, n);
+    ERR_clear_error();
+    if (error == SSL_ERROR_WANT_READ) return c.want = EPOLLIN, Io::Wait;
+    if (error == SSL_ERROR_WANT_WRITE) return c.want = EPOLLOUT, Io::Wait;
+    return Io::Closed;
+}
+
+Io ReadSome(FrontConnection& c, char* buffer, size_t size, size_t& got) {
+    if (c.ssl) return TlsOutcome(c, SSL_read(c.ssl, buffer, static_cast<int>(size)), got);
     const ssize_t n = ::recv(c.fd, buffer, size, 0);
     if (n > 0) {
         got = static_cast<size_t>(n);
@@ -148,18 +150,7 @@ Io ReadSome(FrontConnection& c, char* buffer, size_t size, size_t& got) {
 }
 
 Io WriteSome(FrontConnection& c, const char* data, size_t size, size_t& sent) {
-    if (c.ssl) {
-        const int n = SSL_write(c.ssl, data, static_cast<int>(size));
-        if (n > 0) {
-            sent = static_cast<size_t>(n);
-            return Io::Done;
-        }
-        const int error = SSL_get_error(c.ssl, n);
-        ERR_clear_error();
-        if (error == SSL_ERROR_WANT_READ) return c.want = EPOLLIN, Io::Wait;
-        if (error == SSL_ERROR_WANT_WRITE) return c.want = EPOLLOUT, Io::Wait;
-        return Io::Closed;
-    }
+    if (c.ssl) return TlsOutcome(c, SSL_write(c.ssl, data, static_cast<int>(size)), sent);
     const ssize_t n = ::send(c.fd, data, size, MSG_NOSIGNAL);
     if (n >= 0) {
         sent = static_cast<size_t>(n);
