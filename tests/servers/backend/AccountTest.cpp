@@ -1,4 +1,11 @@
 // Sign-in screen scripts: start-up, sign-in, registration, activation, password change and reset.
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "servers/backend/Crypto.h"
 #include "tests/servers/backend/ProtocolTest.h"
 
@@ -323,6 +330,39 @@ TEST_P(AccountTest, StaffFromConfigGetTheirRoleAtRegistration) {
     ASSERT_TRUE(h->Open());
     EXPECT_EQ(h->Create("boss").reply[7], "1");
     EXPECT_EQ(h->Create("pleb").reply[7], "0");
+}
+
+// Password hashing runs in helper processes: one killed (for its memory, say) costs at most the
+// request it was serving, and the next request gets a new helper.
+TEST(PasswordHelperTest, AHelperThatDiesIsReplaced) {
+    Harness h("sqlite");
+    ASSERT_TRUE(h.Open());
+    h.Register("ann");
+    auto login = [&] {
+        return Split(h.Post("kx_Login", {{"name", "ann"}, {"password", "secret1"}}).body, '|')[0];
+    };
+    ASSERT_EQ(login(), "success");
+    int killed = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string pid = entry.path().filename();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        std::istringstream rest(line.substr(line.rfind(')') + 1));
+        std::string state;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        std::ifstream cmdline(entry.path() / "cmdline");
+        std::string name;
+        std::getline(cmdline, name, '\0');
+        if (parent == ::getpid() && name == "kx-password-helper" && ::kill(std::stoi(pid), SIGKILL) == 0)
+            ++killed;
+    }
+    ASSERT_GT(killed, 0);
+    const std::string first = login();
+    EXPECT_TRUE(first == "success" || first == "error: server busy, try again") << first;
+    EXPECT_EQ(login(), "success");
 }
 
 }  // namespace
