@@ -100,6 +100,12 @@ void PhysicsImpl::GatherContacts() {
             Collider* self = side == 0 ? n.a : n.b;
             Collider* other = side == 0 ? n.b : n.a;
             Collision c;
+            // A contact list of a collision delivered earlier: new contacts allocate nothing.
+            if (!contactLists.empty()) {
+                c.contacts = std::move(contactLists.back());
+                contactLists.pop_back();
+                c.contacts.clear();
+            }
             c.collider = other;
             c.rigidbody = other->attachedRigidbody();
             Rigidbody* mine = self->attachedRigidbody();
@@ -127,6 +133,8 @@ void PhysicsImpl::DispatchEvents() {
         dispatching.clear();
         dispatching.swap(events);
         for (const PendingEvent& e : dispatching) Deliver(e);
+        for (PendingEvent& e : dispatching)
+            if (e.collision.contacts.capacity() > 0) contactLists.push_back(std::move(e.collision.contacts));
     }
     dispatching.clear();
     --dispatchDepth;

@@ -138,7 +138,8 @@ struct PhysicsImpl {
     std::vector<NewContact> fresh;  // the first freshCount entries are this step's
     size_t freshCount = 0;
     std::vector<PendingEvent> events, dispatching;
-    std::vector<eng::Ref<eng::Behaviour>> listeners;  // of the events being delivered
+    std::vector<std::vector<ContactPoint>> contactLists;  // of delivered collisions, for the next ones
+    std::vector<eng::Ref<eng::Behaviour>> listeners;      // of the events being delivered
     int dispatchDepth = 0;
 
     // registration

@@ -157,3 +157,31 @@ TEST_F(RigidbodyTest, NonFiniteInputIsRejectedAndTheBodyKeepsItsState) {
     EXPECT_NEAR(rb.velocity().x, 1, 1e-5f);
     EXPECT_NEAR(rb.transform().position().x, 0.02f, 1e-4f);
 }
+
+// Every collision carries its own contact points only, however many collisions came before it
+// (the lists of delivered collisions are reused for the next ones).
+TEST_F(RigidbodyTest, EachCollisionCarriesOnlyItsOwnContacts) {
+    struct Recorder : eng::Behaviour {
+        int collisions = 0, strayPoints = 0, foreignColliders = 0;
+        void OnCollisionEnter(const Collision& c) override {
+            ++collisions;
+            const Vector3 at = transform().position();
+            for (const ContactPoint& p : c.contacts) {
+                if (Vector3::Distance(p.point, at) > 0.3f) ++strayPoints;
+                if (p.thisCollider != GetComponent<Collider>() || p.otherCollider != c.collider)
+                    ++foreignColliders;
+            }
+        }
+    };
+    std::vector<Recorder*> recorders;
+    for (int i = 0; i < 6; ++i) {
+        Rigidbody& rb = Ball({static_cast<float>(i) * 3 - 8, 1.0f + static_cast<float>(i), -30}, 0.2f, 0.5f);
+        recorders.push_back(&rb.gameObject().AddComponent<Recorder>());
+    }
+    Run(4);
+    for (size_t i = 0; i < recorders.size(); ++i) {
+        EXPECT_GE(recorders[i]->collisions, 1) << i;
+        EXPECT_EQ(recorders[i]->strayPoints, 0) << i;
+        EXPECT_EQ(recorders[i]->foreignColliders, 0) << i;
+    }
+}
