@@ -483,3 +483,7 @@ void kx_GameManager::OnDisconnected(net::DisconnectCause cause) {
     net::Network::SetPaused(true);
     if (kx_GameData* data = kx_GameData::Instance()) kx_UtilityHelper::LoadLevel(data->OnDisconnectScene);
 }
+
+void kx_GameManager::OnApplicationQuit() {
+    net::Network::Disconnect();
+}

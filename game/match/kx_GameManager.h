@@ -108,6 +108,8 @@ public:
     void OnPlayerLeftRoom(const net::Player& player) override;
     void OnMasterClientSwitched(const net::Player& newMaster) override;
     void OnDisconnected(net::DisconnectCause cause) override;
+    // Quitting the game leaves the room service.
+    void OnApplicationQuit() override;
     void OnPlayerPropertiesUpdate(const net::Player& player, const net::Table& changed) override;
 
 private:

@@ -118,6 +118,17 @@ TEST(Spawn, SpawnPointsAreTakenInTurnAndAnEmptyListSpawnsNothing) {
               errors.end());
 }
 
+TEST(Spawn, QuittingTheGameLeavesTheRoomService) {
+    MatchPeers m;
+    int a = 0, b = 0;
+    ASSERT_TRUE(m.StartTwo(a, b));
+    m.Host().World(b).Quit();
+    EXPECT_FALSE(m.Host().Client(b).IsConnected());
+    ASSERT_TRUE(
+        m.RunUntil([&] { return m.Host().In(a, [] { return net::Network::Players().size() == 1; }); }));
+    EXPECT_EQ(m.Body(a, b), nullptr) << "its body goes with it";
+}
+
 TEST(Spawn, TheRegistryForgetsBodiesThatAreGoneAndPlayersWhoLeft) {
     MatchPeers m;
     int a = 0, b = 0;
