@@ -10,9 +10,12 @@
 #include <benchmark/benchmark.h>
 
 #include <ctime>
+#include <memory>
 
 #include "game/ai/kx_AIMananger.h"
 #include "game/ai/kx_AIShooterAgent.h"
+#include "game/body/autopilot/PlayerAutopilot.h"
+#include "platform/engine/input/Input.h"
 #include "tests/game/ai/BotArena.h"
 #include "tests/game/ai/BotPeers.h"
 
@@ -68,7 +71,7 @@ void BM_BotSeconds(benchmark::State& state) {
     state.counters["kills/min"] = kills * 60.0 / (simulated + 5);
 }
 
-// A full room: 4 players with bodies (peers on the peer host, each walking its body to the fight)
+// A full room: 4 players with bodies (peers on the peer host, each body played by the autopilot)
 // and 12 bots, every game layer running, at 60 Hz, headless. Simulated seconds per CPU second of
 // the whole host (the 4 worlds and the hub).
 void BM_FullRoom(benchmark::State& state) {
@@ -77,16 +80,19 @@ void BM_FullRoom(benchmark::State& state) {
     kxtest::BotPeers peers({.mode = GameMode::TDM, .maxPlayers = roomSize, .seed = 5, .dt = 1.0 / 60});
     for (int i = 0; i < 4; ++i)
         if (!peers.Enter(peers.Add())) state.SkipWithError("a peer could not enter");
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         if (!peers.SpawnHuman(i, i % 2 ? "Recon" : "Delta")) state.SkipWithError("a player got no body");
+        eng::World& w = peers.Host().World(i);
+        peers.Host().In(i, [&] {
+            eng::Input::Of(w).SetDriver(std::make_unique<PlayerAutopilot>(
+                w, PlayerAutopilotOptions{.seed = 200u + static_cast<uint64_t>(i)}));
+        });
+    }
     peers.Seconds(3);
     double cpu = 0, simulated = 0;
     for (auto _ : state) {
         double start = CpuSeconds();
-        for (int f = 0; f < 60; ++f) {
-            for (int i = 0; i < 4; ++i) peers.WalkToTheFight(i);
-            peers.Host().Step();
-        }
+        peers.Host().Step(60);
         cpu += CpuSeconds() - start;
         simulated += 1;
     }

@@ -5,7 +5,6 @@
 #include "apps/kx/GameContent.h"
 #include "game/ai/kx_AIMananger.h"
 #include "game/ai/kx_AIShooterAgent.h"
-#include "game/match/PlayerProperties.h"
 #include "game/match/RoomCreation.h"
 #include "game/match/kx_GameManager.h"
 #include "game/match/kx_PlayerSelector.h"
@@ -15,7 +14,6 @@
 #include "platform/engine/ui/Selectable.h"
 #include "platform/nav/NavWorld.h"
 #include "platform/net/engine/Network.h"
-#include "platform/physics/CharacterController.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "tests/game/ai/BotArena.h"
 
@@ -102,22 +100,6 @@ bool BotPeers::SpawnHuman(int i, const std::string& button) {
             });
         },
         static_cast<int>(10 / m_options.dt));
-}
-
-void BotPeers::WalkToTheFight(int i) {
-    m_host.In(i, [&] {
-        kx_GameManager* gm = kx_GameManager::Instance();
-        kx_AIMananger* bots = kx_AIMananger::Instance();
-        if (!gm || !gm->OurPlayer || !bots) return;
-        auto* mover = gm->OurPlayer->GetComponent<phys::CharacterController>();
-        eng::Vector3 me = gm->OurPlayer->transform().position();
-        const kx_AIShooterAgent* enemy =
-            bots->NearestEnemyBot(me, PlayerProperties::GetPlayerTeam(net::Network::LocalPlayer()));
-        if (!mover || !enemy || eng::Vector3::Distance(enemy->transform().position(), me) < 15) return;
-        eng::Vector3 step = enemy->transform().position() - me;
-        step.y = 0;
-        mover->SimpleMove(step.normalized() * 3.5f);
-    });
 }
 
 kx_AIMananger* BotPeers::Manager(int i) {

@@ -34,8 +34,6 @@ public:
     bool Enter(int i);
     // Team button ("Delta", "Recon", "Free") and the first character; true once the body is there.
     bool SpawnHuman(int i, const std::string& button);
-    // One frame of peer i's player walking its body towards the nearest enemy bot (to 15 m).
-    void WalkToTheFight(int i);
 
     kx_AIMananger* Manager(int i);
     std::vector<kx_AIShooterAgent*> Bots(int i);
