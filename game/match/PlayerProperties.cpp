@@ -6,6 +6,7 @@
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
 #include "platform/engine/Settings.h"
+#include "platform/engine/ui/RichText.h"
 #include "platform/net/engine/Network.h"
 
 namespace {
@@ -179,11 +180,5 @@ PlayerClass PlayerProperties::GetSavePlayerClass() {
 }
 
 std::string PlayerProperties::EscapeRichText(std::string_view peerText) {
-    std::string out;
-    out.reserve(peerText.size());
-    for (char c : peerText) {
-        out += c;
-        if (c == '<') out += "\xE2\x80\x8B";  // U+200B
-    }
-    return out;
+    return eng::RichText::Escape(peerText);
 }

@@ -23,32 +23,8 @@ AccountAutopilot::AccountAutopilot(eng::World& world, AccountAutopilotOptions op
 
 void AccountAutopilot::Feed(uint64_t frame, double, eng::InputDevice& device) {
     m_frame = frame;
-    if (!m_queue.empty()) {
-        // One pointer edge or one piece of text per frame, as fingers and keyboards give them.
-        Action action = std::move(m_queue.front());
-        m_queue.pop_front();
-        const bool touch = m_world.IsMobile();
-        switch (action.kind) {
-            case Action::Press:
-                if (touch) {
-                    device.TouchBegin(1, action.point);
-                } else {
-                    device.MouseMoveTo(action.point);
-                    device.MouseButtonDown(0);
-                }
-                break;
-            case Action::Release:
-                if (touch)
-                    device.TouchEnd(1);
-                else
-                    device.MouseButtonUp(0);
-                break;
-            case Action::Type:
-                device.Type(action.text);
-                break;
-        }
-        return;
-    }
+    // One pointer edge or one piece of text per frame, as fingers and keyboards give them.
+    if (m_script.Feed(device, m_world.IsMobile())) return;
     if (frame < m_nextDecision) return;
     m_nextDecision = frame + static_cast<uint64_t>(m_options.thinkFrames);
     eng::WorldScope scope(m_world);
@@ -56,12 +32,7 @@ void AccountAutopilot::Feed(uint64_t frame, double, eng::InputDevice& device) {
 }
 
 bool AccountAutopilot::Tap(const eng::Ref<eng::GameObject>& widget, const std::string& label) {
-    if (!widget || !widget->activeInHierarchy()) return false;
-    auto* rect = widget->GetComponent<eng::RectTransform>();
-    if (!rect) return false;
-    const eng::Vector2 point = rect->ScreenRect().center();
-    m_queue.push_back({Action::Press, point, {}});
-    m_queue.push_back({Action::Release, point, {}});
+    if (!widget || !m_script.Tap(*widget)) return false;
     m_steps.push_back("tap " + label);
     return true;
 }
@@ -91,7 +62,7 @@ bool AccountAutopilot::Fill(const eng::Ref<eng::GameObject>& field, const std::s
     m_lastFill = label;
     if (!Tap(field, label)) return false;
     // Clear what is there, then type.
-    m_queue.push_back({Action::Type, {}, std::string(input->text().size(), '\b') + text});
+    m_script.Type(std::string(input->text().size(), '\b') + text);
     m_steps.push_back("type into " + label);
     return true;
 }

@@ -4,11 +4,11 @@
 // name it signs in with what the form filled in; without one it registers the profile's account
 // through the registration form first; or it takes the guest road.
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "game/core/UiPointerScript.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Ref.h"
 #include "platform/engine/input/InputDevice.h"
@@ -39,11 +39,6 @@ public:
     const std::string& StuckReason() const { return m_stuck; }
 
 private:
-    struct Action {
-        enum Kind { Press, Release, Type } kind;
-        eng::Vector2 point{};
-        std::string text;
-    };
     void Decide();
     bool Tap(const eng::Ref<eng::GameObject>& widget, const std::string& label);
     bool TapAction(const std::string& action, int argument = -1);
@@ -51,7 +46,7 @@ private:
 
     eng::World& m_world;
     AccountAutopilotOptions m_options;
-    std::deque<Action> m_queue;
+    UiPointerScript m_script;
     std::vector<std::string> m_steps;
     uint64_t m_nextDecision = 0;
     uint64_t m_frame = 0;
