@@ -4,8 +4,8 @@
 //
 // The full room: 4 players with bodies and 12 bots on 4 peers of the peer host, at 60 Hz.
 //
-// Reference point: a widely used open-source arena shooter's server-side bots cost about 1.4 ms
-// of CPU per bot-second at 20 Hz on this kind of machine. Goals here: at most 0.35 ms per
+// Reference point: the anchor figure for server-side bots is about 1.4 ms of CPU per bot-second
+// at 20 Hz on this kind of machine. Goals here: at most 0.35 ms per
 // bot-second at 60 Hz, and 32 bots costing at most 2.2 times 16.
 #include <benchmark/benchmark.h>
 
