@@ -24,6 +24,11 @@ enum class PlayerFPState : int32_t {
     FireAiming = 9
 };
 
+namespace eng {
+class Component;
+class GameObject;
+}  // namespace eng
+
 // Implemented by the weapon manager of a body (a component among the body's children). The body
 // finds it with GetComponentInChildren<kx_BodyWeapons>() and asks only these questions.
 class kx_BodyWeapons {
@@ -34,3 +39,6 @@ public:
     // The weapon in hand is aimed (the look uses the aiming sensitivity).
     virtual bool CurrentGunAiming() const = 0;
 };
+
+// The component of `body` (or of its children, inactive ones too) that is its weapon manager.
+eng::Component* FindBodyWeapons(const eng::GameObject& body);

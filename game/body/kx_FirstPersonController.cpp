@@ -33,11 +33,6 @@ constexpr float kStandHeight = 2.0f;
 constexpr float kCrouchHeight = 1.4f;
 constexpr float kCrouchCameraHeight = 0.2f;
 
-eng::Component* FindWeapons(eng::GameObject& body) {
-    for (eng::Component* c : body.GetComponentsInChildren<eng::Component>(true))
-        if (dynamic_cast<kx_BodyWeapons*>(c)) return c;
-    return nullptr;
-}
 }  // namespace
 
 bool kx_FirstPersonController::isGrounded() const {
@@ -69,7 +64,7 @@ void kx_FirstPersonController::Awake() {
     if (phys::CharacterController* cc = m_CharacterController.Get())
         for (phys::Collider* box : GetComponentsInChildren<phys::Collider>(true))
             if (box != cc && !box->isTrigger) phys::Physics::IgnoreCollision(*cc, *box, true);
-    GunManager = eng::Ref<eng::Component>(FindWeapons(gameObject()));
+    GunManager = eng::Ref<eng::Component>(FindBodyWeapons(gameObject()));
     Joystick = eng::Ref<kx_Joystick>(kx_Joystick::Instance());
     if (eng::Transform* cameraRoot = CameraRoot.Get()) defaultCameraRPosition = cameraRoot->localPosition();
     m_Jumping = false;

@@ -52,12 +52,13 @@ bool ValidFPState(int s) {
     return (s >= 0 && s <= 4) || s == static_cast<int>(PlayerFPState::FireAiming);
 }
 
-eng::Component* FindWeapons(eng::GameObject& body) {
+}  // namespace
+
+eng::Component* FindBodyWeapons(const eng::GameObject& body) {
     for (eng::Component* c : body.GetComponentsInChildren<eng::Component>(true))
         if (dynamic_cast<kx_BodyWeapons*>(c)) return c;
     return nullptr;
 }
-}  // namespace
 
 bool kx_PlayerSync::IsRemote() const {
     const net::NetworkView* view = View();
@@ -87,7 +88,7 @@ void kx_PlayerSync::Awake() {
     DrawName = eng::Ref<kx_DrawName>(root.GetComponentInChildren<kx_DrawName>(true));
     m_CController = eng::Ref<phys::CharacterController>(root.GetComponent<phys::CharacterController>());
     PDM = eng::Ref<eng::Component>(BodyLinks::DamageManager(root));
-    GManager = eng::Ref<eng::Component>(FindWeapons(root));
+    GManager = eng::Ref<eng::Component>(FindBodyWeapons(root));
     if (const net::CurrentRoom* room = net::Network::Room())
         FrienlyFire = room->properties.GetBool(PropertiesKeys::RoomFrienlyFire, false);
 }
@@ -126,7 +127,7 @@ void kx_PlayerSync::OnSerializeView(net::StreamWriter& stream) {
     const eng::Transform* head = HeatTarget.Get();
     const kx_FirstPersonController* controller = Controller.Get();
     // The weapons layer may equip the body after it woke.
-    if (!GManager) GManager = eng::Ref<eng::Component>(FindWeapons(body.gameObject()));
+    if (!GManager) GManager = eng::Ref<eng::Component>(FindBodyWeapons(body.gameObject()));
     const auto* weapons = dynamic_cast<const kx_BodyWeapons*>(GManager.Get());
     stream.Write(head ? head->position() : body.position());
     stream.Write(head ? head->rotation() : body.rotation());

@@ -26,6 +26,7 @@ BodyPeers::BodyPeers(BodyPeersOptions options)
     : host(PeerHostOptions{
           .seed = options.seed,
           .link = options.link,
+          .pauseDeliveryOnJoin = true,  // the map's game manager lets the messages flow
           .registry = kxapp::MakeGameRegistry(),
           .contentRoot = KX_SOURCE_DIR "/content",
           .configure = [mobile = options.mobile](int, eng::WorldOptions& o) { o.isMobile = mobile; },
@@ -42,25 +43,27 @@ BodyPeers::BodyPeers(BodyPeersOptions options)
               }}),
       m_options(std::move(options)) {
     for (int i = 0; i < m_options.peers; ++i) host.AddPeer();
-    for (int i = 0; i < m_options.peers; ++i) {
-        EXPECT_TRUE(host.Connect(i));
-        const bool asked = host.In(i, [&] {
-            if (i != 0) return net::Network::JoinRoom("body");
-            CreateRoomForm form;
-            form.roomName = "body";
-            form.maxPlayers = 16;
-            form.roundTime = 900;
-            form.mode = m_options.mode;
-            form.friendlyFire = m_options.friendlyFire;
-            form.map.RealSceneName = m_options.map;
-            RoomRequest request = RoomCreation::FromForm(form);
-            return net::Network::CreateRoom(request.name, request.options);
-        });
-        EXPECT_TRUE(asked);
-        EXPECT_TRUE(host.RunUntil([&] { return host.Client(i).InRoom(); }));
-        EXPECT_TRUE(host.In(i, [&] { return host.World(i).LoadSceneNow(m_options.map); }));
-    }
+    const int present = m_options.present < 0 ? m_options.peers : m_options.present;
+    for (int i = 0; i < present; ++i) EXPECT_TRUE(Enter(i));
     host.Step(8);
+}
+
+bool BodyPeers::Enter(int i) {
+    if (!host.Client(i).IsConnected() && !host.Connect(i)) return false;
+    const bool asked = host.In(i, [&] {
+        if (i != 0) return net::Network::JoinRoom("body");
+        CreateRoomForm form;
+        form.roomName = "body";
+        form.maxPlayers = 16;
+        form.roundTime = 900;
+        form.mode = m_options.mode;
+        form.friendlyFire = m_options.friendlyFire;
+        form.map.RealSceneName = m_options.map;
+        RoomRequest request = RoomCreation::FromForm(form);
+        return net::Network::CreateRoom(request.name, request.options);
+    });
+    if (!asked || !host.RunUntil([&] { return host.Client(i).InRoom(); })) return false;
+    return host.In(i, [&] { return host.World(i).LoadSceneNow(m_options.map); });
 }
 
 eng::GameObject* BodyPeers::Join(int peer, int teamButton) {

@@ -17,6 +17,7 @@ namespace kxtest {
 
 struct BodyPeersOptions {
     int peers = 2;
+    int present = -1;  // peers in the room from the start (-1: all); the others come in with Enter
     std::string map = "Harbor";
     GameMode mode = GameMode::TDM;
     bool friendlyFire = false;
@@ -29,6 +30,8 @@ class BodyPeers {
 public:
     explicit BodyPeers(BodyPeersOptions options = {});
 
+    // Peer `peer` comes into the room and loads the map.
+    bool Enter(int peer);
     // Peer `peer` joins a team (1 Delta, 2 Recon, other: the free-for-all button) and takes the
     // first character offered; its body, or nullptr when none came.
     eng::GameObject* Join(int peer, int teamButton);
