@@ -12,5 +12,6 @@ inline constexpr int kExitUsage = 2;
 void RegisterPlay(CLI::App& app, int& exitCode);
 void RegisterBackend(CLI::App& app, int& exitCode);
 void RegisterRooms(CLI::App& app, int& exitCode);
+void RegisterClient(CLI::App& app, int& exitCode);
 
 }  // namespace kxapp

@@ -8,7 +8,8 @@
 #include <ostream>
 #include <thread>
 
-#include "apps/kx/MatchPicture.h"
+#include "apps/kx/MatchPilot.h"
+#include "apps/kx/MatchReport.h"
 #include "apps/kx/MatchTracks.h"
 #include "game/account/LoginUserInfo.h"
 #include "game/account/kx_DataBase.h"
@@ -46,51 +47,6 @@ namespace kxapp {
 namespace {
 
 constexpr const char* kRoomName = "kx play";
-
-eng::Button* ButtonAt(eng::World& world, const std::string& path) {
-    eng::GameObject* o = world.Find(path);
-    return o && o->activeInHierarchy() ? o->GetComponent<eng::Button>() : nullptr;
-}
-
-// What a player does in the menus, peer by peer: a team button once, then the first character.
-struct Pilot {
-    int teamButton = 1;
-    bool joined = false;
-    void Drive(eng::World& world) {
-        kx_GameManager* gm = kx_GameManager::Instance();
-        if (!gm || gm->GameFinish) return;
-        if (!joined) {
-            if (eng::Button* b = ButtonAt(world, teamButton == 1   ? "Match/MatchHUD/TeamButtons/Delta"
-                                                 : teamButton == 2 ? "Match/MatchHUD/TeamButtons/Recon"
-                                                                   : "Match/MatchHUD/TeamButtons/Free")) {
-                joined = b->Click();
-            }
-            return;
-        }
-        if (kx_PlayerSelector* selector = kx_PlayerSelector::Instance()) {
-            auto options = selector->Options();
-            if (!options.empty() && !options.front()->isAnimating && options.front()->SelectButton)
-                options.front()->SelectButton->Click();
-        }
-        WalkToTheFight(*gm);
-    }
-    // Until a body has its own driver, the pilot walks it towards the nearest bot of another team
-    // and stops at fighting distance, so that the bots find it.
-    static void WalkToTheFight(kx_GameManager& gm) {
-        if (!gm.OurPlayer) return;
-        auto* mover = gm.OurPlayer->GetComponent<phys::CharacterController>();
-        if (!mover) return;
-        kx_AIMananger* bots = kx_AIMananger::Instance();
-        if (!bots) return;
-        eng::Vector3 me = gm.OurPlayer->transform().position();
-        const kx_AIShooterAgent* enemy =
-            bots->NearestEnemyBot(me, PlayerProperties::GetPlayerTeam(net::Network::LocalPlayer()));
-        if (!enemy || eng::Vector3::Distance(enemy->transform().position(), me) < 15) return;
-        eng::Vector3 step = enemy->transform().position() - me;
-        step.y = 0;
-        mover->SimpleMove(step.normalized() * 3.5f);
-    }
-};
 
 std::vector<kx_PlayerDamageManager*> LiveBodies(eng::World& world) {
     std::vector<kx_PlayerDamageManager*> out;
@@ -188,7 +144,7 @@ bool PlayMatch(PeerHost& host, const MatchRoadOptions& o, std::ostream& out, std
         }
     }
 
-    std::vector<Pilot> pilots(static_cast<size_t>(o.players));
+    std::vector<MatchPilot> pilots(static_cast<size_t>(o.players));
     for (int i = 0; i < o.players; ++i)
         pilots[static_cast<size_t>(i)].teamButton =
             o.mode == GameMode::TDM || o.mode == GameMode::CTF ? 1 + i % 2 : 0;
@@ -303,82 +259,13 @@ bool PlayMatch(PeerHost& host, const MatchRoadOptions& o, std::ostream& out, std
 
     // --- the report
     nlohmann::json report;
-    report["version"] = 1;
-    report["map"] = o.map;
-    report["mode"] = ToString(o.mode);
-    report["seed"] = o.seed;
-    const MatchRecord record = host.In(0, [] { return MatchRecord::Current(); });
-    std::map<int32_t, int> headshots;
-    for (const auto& k : record.kills)
-        if (k.headshot && k.killerActor > 0 && k.killerActor != k.victimActor) headshots[k.killerActor]++;
-    out << "Match on " << o.map << " (" << ToString(o.mode) << "), " << o.players << " peers\n";
-    out << "  states\n";
-    for (const auto& s : record.states) {
-        out << core::Format("    {0:N2} s  {1}\n", s.time, ToString(s.state));
-        report["states"].push_back({{"time", s.time}, {"state", ToString(s.state)}});
-    }
-    out << "  kills\n";
-    for (const auto& k : record.kills) {
-        std::string weapon = host.In(0, [&] {
-            kx_GameData* data = kx_GameData::Instance();
-            const kx_GunInfo* gun = data ? data->GetWeapon(k.gunID) : nullptr;
-            return gun ? gun->Name : std::string();
-        });
-        out << core::Format("    {0:N2} s  {1} killed {2} with {3}{4}\n", k.time, k.killer, k.victim, weapon,
-                            k.headshot ? " (headshot)" : "");
-        report["kills"].push_back({{"time", k.time},
-                                   {"killer", k.killerActor},
-                                   {"victim", k.victimActor},
-                                   {"weapon", k.gunID},
-                                   {"headshot", k.headshot}});
-    }
-    if (!report.contains("kills")) report["kills"] = nlohmann::json::array();
-    out << "  scoreboard\n";
-    report["players"] = nlohmann::json::array();
-    host.In(0, [&] {
-        for (const net::Player& p : net::Network::Players()) {
-            const int hs = headshots.count(p.actor) ? headshots[p.actor] : 0;
-            out << core::Format("    {0,-16} {1,-6} kills {2,3}  deaths {3,3}  score {4,5}  headshots {5}\n",
-                                p.nickname, ToString(PlayerProperties::GetPlayerTeam(&p)),
-                                PlayerProperties::GetKills(&p), PlayerProperties::GetDeaths(&p),
-                                PlayerProperties::GetPlayerScore(&p), hs);
-            report["players"].push_back({{"actor", p.actor},
-                                         {"name", p.nickname},
-                                         {"team", ToString(PlayerProperties::GetPlayerTeam(&p))},
-                                         {"kills", PlayerProperties::GetKills(&p)},
-                                         {"deaths", PlayerProperties::GetDeaths(&p)},
-                                         {"score", PlayerProperties::GetPlayerScore(&p)},
-                                         {"headshots", hs}});
-        }
-    });
-    host.In(0, [&] {
-        kx_AIMananger* bots = kx_AIMananger::Instance();
-        if (!bots || bots->BotsStatistics.empty()) return;
-        out << "  bots\n";
-        for (const auto& s : bots->BotsStatistics) {
-            out << core::Format("    {0,-16} {1,-6} kills {2,3}  deaths {3,3}  score {4,5}\n", s.Name,
-                                ToString(s.m_Team), s.Kills, s.Deaths, s.Score);
-            report["bots"].push_back({{"name", s.Name},
-                                      {"team", ToString(s.m_Team)},
-                                      {"kills", s.Kills},
-                                      {"deaths", s.Deaths},
-                                      {"score", s.Score}});
-        }
-    });
-    out << "  winner            " << record.winner << "\n";
-    report["winner"] = record.winner;
+    ReportMatch(host.World(0), {.map = o.map, .mode = o.mode, .seed = o.seed, .peers = o.players}, out,
+                report);
     report["peers"] = nlohmann::json::array();
     bool agree = true;
     nlohmann::json first;
     for (int i = 0; i < o.players; ++i) {
-        nlohmann::json board = nlohmann::json::array();
-        host.In(i, [&] {
-            for (const net::Player& p : net::Network::Players())
-                board.push_back({{"actor", p.actor},
-                                 {"kills", PlayerProperties::GetKills(&p)},
-                                 {"deaths", PlayerProperties::GetDeaths(&p)},
-                                 {"score", PlayerProperties::GetPlayerScore(&p)}});
-        });
+        nlohmann::json board = ScoreboardByActor(host.World(i));
         if (i == 0)
             first = board;
         else
@@ -416,37 +303,9 @@ bool PlayMatch(PeerHost& host, const MatchRoadOptions& o, std::ostream& out, std
                            {"worstWalkingError", agreement.worstWalking},
                            {"worstError", agreement.worst},
                            {"samples", agreement.samples}};
-    host.In(0, [&] {
-        kx_DataBase* db = kx_DataBase::Instance();
-        if (db && db->LocalUser && !db->isGuest) {
-            const LoginUserInfo& u = *db->LocalUser;
-            out << "  saved totals      kills " << u.Kills << ", deaths " << u.Deaths << ", score " << u.Score
-                << ", coins " << u.Coins << "\n";
-            report["saved"] = {
-                {"kills", u.Kills}, {"deaths", u.Deaths}, {"score", u.Score}, {"coins", u.Coins}};
-        } else {
-            out << "  saved totals      none (guest)\n";
-        }
-    });
-    if (!o.pictureFile.empty()) {
-        MatchPicture picture(phys::PhysicsWorld::Of(host.World(0)).CollectStaticGeometry(), 1024);
-        tracks.Draw(host.World(0), record, picture);
-        std::string error;
-        if (picture.WritePng(o.pictureFile, error)) {
-            out << "  picture           " << o.pictureFile << "\n";
-            report["picture"] = o.pictureFile;
-        } else {
-            err << "kx play: " << error << "\n";
-        }
-    }
-    if (!o.reportFile.empty()) {
-        std::ofstream file(o.reportFile, std::ios::trunc);
-        file << report.dump(2) << "\n";
-        if (!file) {
-            err << "kx play: cannot write the report to " << o.reportFile << "\n";
-            return false;
-        }
-    }
+    ReportSavedTotals(host.World(0), out, report);
+    if (!o.pictureFile.empty()) ReportPicture(host.World(0), tracks, o.pictureFile, out, err, report);
+    if (!o.reportFile.empty() && !WriteReport(report, o.reportFile, err, "kx play")) return false;
     return true;
 }
 

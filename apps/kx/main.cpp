@@ -10,6 +10,7 @@ int main(int argc, char** argv) {
     kxapp::RegisterPlay(app, exitCode);
     kxapp::RegisterBackend(app, exitCode);
     kxapp::RegisterRooms(app, exitCode);
+    kxapp::RegisterClient(app, exitCode);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
