@@ -52,9 +52,7 @@ namespace kxapp {
 namespace {
 
 // Stands for "match.png in the data directory" until the directory is known.
-constexpr const char* kDefaultPicture =
-    "\x01"
-    "data-dir";
+constexpr const char* kDefaultPicture = "<data>/match.png";
 // The credential store's key of the remembered password (the sign-in form fills it in).
 constexpr const char* kRememberedPassword = "login.remember.password";
 
