@@ -75,6 +75,7 @@ struct ClientOptions {
     std::string mode = "TDM";
     std::string map = "Harbor";
     int roundTime = 0;
+    int maxPing = 0;
     bool bots = true;
 };
 
@@ -269,9 +270,12 @@ int RunClient(const ClientOptions& o) {
         if (map == data->AllScenes.end()) return Usage("no map named " + o.map);
         lobby.map = static_cast<int>(map - data->AllScenes.begin());
     }
-    // A host's own round time leads the form's list (the lobby has not filled its screens yet).
-    if (kx_Lobby* screen = world.FindObjectOfType<kx_Lobby>(); screen && o.roundTime > 0)
-        screen->Lists.roundTimes.insert(screen->Lists.roundTimes.begin(), o.roundTime);
+    // A host's own round time and ping limit lead the form's lists (the lobby has not filled its screens
+    // yet).
+    if (kx_Lobby* screen = world.FindObjectOfType<kx_Lobby>()) {
+        if (o.roundTime > 0) screen->Lists.roundTimes.insert(screen->Lists.roundTimes.begin(), o.roundTime);
+        if (o.maxPing > 0) screen->Lists.pingLimits.insert(screen->Lists.pingLimits.begin(), o.maxPing);
+    }
     eng::Input::Of(world).SetDriver(std::make_unique<LobbyAutopilot>(world, lobby));
     while (!(net::Network::InRoom() && world.ActiveSceneName() != lobbyScene) && !timedOut()) host.Step();
     if (!net::Network::InRoom()) return fail("no room was joined in the lobby");
@@ -376,6 +380,8 @@ void RegisterClient(CLI::App& app, int& exitCode) {
     cmd->add_option("--round-time", o->roundTime,
                     "Round time of the room to create, in seconds (the room closes for its last 30)")
         ->check(CLI::Range(40, 3600));
+    cmd->add_option("--max-ping", o->maxPing, "Ping limit of the room to create, in milliseconds")
+        ->check(CLI::Range(50, 5000));
     cmd->add_flag("--no-bots{false}", o->bots, "No bots in the room to create");
     cmd->callback([o, &exitCode] { exitCode = RunClient(*o); });
 }

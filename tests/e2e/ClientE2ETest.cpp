@@ -106,7 +106,8 @@ TEST_F(ClientE2E, ThreeClientsPlayATeamMatchAgreeOnItAndTheBackendKeepsTheTotals
         std::vector<std::string> flags;
     };
     const std::vector<Peer> peers = {
-        {"ann", {"--user", "ann", "--create", "Arena", "--mode", "TDM", "--round-time", "40"}},
+        {"ann",
+         {"--user", "ann", "--create", "Arena", "--mode", "TDM", "--round-time", "45", "--max-ping", "1000"}},
         {"bob", {"--user", "bob", "--join", "Arena"}},
         {"cid", {"--guest", "--nick", "Cid", "--join", "Arena"}},
     };
