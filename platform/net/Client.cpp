@@ -392,16 +392,28 @@ bool Client::Destroy(int32_t viewId) {
     return true;
 }
 
-bool Client::SendStream(int32_t viewId, Array data) {
+bool Client::SendStream(int32_t viewId, const Array& data, std::span<const FieldPrecision> precision) {
     if (!InRoom() || !IsMine(viewId)) return false;
-    return SendOp(Op::Stream, {viewId, std::move(data)});
+    if (!EncodeStreamRecordInto(data, precision, m_recordBytes, m_settings.limits)) {
+        core::LogWarning("network: a stream record of view " + std::to_string(viewId) +
+                         " cannot be sent (too large, or a number that is not finite)");
+        return false;
+    }
+    // Into the kept argument, whose string keeps its memory between records.
+    if (!m_recordValue.AsString()) m_recordValue = Value(std::string());
+    m_recordValue.AsString()->assign(m_recordBytes.begin(), m_recordBytes.end());
+    const Value id(viewId);
+    const Value* args[] = {&id, &m_recordValue};
+    return SendValues(Op::Stream, args);
 }
 
-bool Client::SendStream(int32_t viewId, const Value& record) {
-    if (!InRoom() || !IsMine(viewId)) return false;
-    const Value id(viewId);
-    const Value* args[] = {&id, &record};
-    return SendValues(Op::Stream, args);
+bool Client::SendStream(int32_t viewId, const Value& record, std::span<const FieldPrecision> precision) {
+    const Array* data = record.AsArray();
+    if (!data) {
+        core::LogWarning("network: a stream record must be an array of values");
+        return false;
+    }
+    return SendStream(viewId, *data, precision);
 }
 
 bool Client::RaiseEvent(uint8_t code, Value content, EventReceivers receivers,
@@ -461,6 +473,10 @@ int Client::Ping() const {
 
 void Client::SetPaused(bool paused) {
     m_paused = paused;
+}
+
+void Client::Flush() {
+    Transport().Flush();
 }
 
 void Client::Service() {

@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "platform/net/Protocol.h"
+#include "platform/net/StreamRecord.h"
 #include "platform/net/Transport.h"
 #include "platform/net/Value.h"
 
@@ -193,6 +194,7 @@ struct ClientStats {
     uint64_t malformed = 0;  // undecodable messages from the service, dropped
     uint64_t sent = 0;
     uint64_t refusedForJoiners = 0;  // buffered calls and objects the service would not keep
+    uint64_t badRecords = 0;         // stream records that did not decode, not applied
 };
 
 class RoomService;
@@ -278,10 +280,11 @@ public:
     // The owner (or, for room objects, scene views and departed owners, the master) may destroy.
     bool Destroy(int32_t viewId);
     // Only for views IsMine() says this peer drives; others' records would be dropped anyway.
-    bool SendStream(int32_t viewId, Array data);
-    // The same for a record held in a Value (an array), encoded into the client's own buffer: a
-    // steady stream sends without allocating.
-    bool SendStream(int32_t viewId, const Value& record);
+    // `precision` quantises vector3 values by position (per value; see StreamRecord.h). The record
+    // is encoded into the client's own buffers: a steady stream sends without allocating.
+    bool SendStream(int32_t viewId, const Array& data, std::span<const FieldPrecision> precision = {});
+    // The same for a record held in a Value (an array), as StreamWriter::Record() gives it.
+    bool SendStream(int32_t viewId, const Value& record, std::span<const FieldPrecision> precision = {});
     // A custom event to a receiver group, or to the listed actors when the list is not empty.
     // Unlike calls there is no local copy: with All (or the own actor listed) the sender gets
     // OnEvent back through the service, in order with everything else.
@@ -300,6 +303,8 @@ public:
 
     // --- delivery and time
     void Service();
+    // Sends what this frame queued on the wire (the engine adapter calls it after the streams).
+    void Flush();
     void SetPaused(bool paused);
     bool IsPaused() const { return m_paused; }
     size_t QueuedCount() const { return m_queue.size(); }
@@ -344,9 +349,12 @@ private:
     std::vector<ClientListener*> m_listeners;
     int m_notifyDepth = 0;
     int m_receiveDepth = 0;
-    Message m_incoming;                // the message being handled; its memory is reused
-    Message m_incomingStream;          // the same for stream records, whose arguments keep their shape
-    std::vector<uint8_t> m_sendBytes;  // the encoding of the last upkeep message sent
+    Message m_incoming;                  // the message being handled; its memory is reused
+    Message m_incomingStream;            // the same for stream records, whose arguments keep their shape
+    std::vector<uint8_t> m_sendBytes;    // the encoding of the last upkeep message sent
+    std::vector<uint8_t> m_recordBytes;  // the last stream record sent, compact
+    Value m_recordValue{std::string()};  // the same as the message argument
+    Array m_recordValues;                // the last stream record received, decoded
 
     std::string m_nickname;
     std::string m_userId;

@@ -331,15 +331,23 @@ void Client::DispatchRoom(Message& m) {
         }
         case Ev::StreamData: {
             int32_t viewId = *m.Arg(arg::StreamViewIdIn).AsInt();
-            StreamRecord record{viewId,
-                                {},
-                                MessageInfo{*m.Arg(arg::StreamSender).AsInt(),
-                                            *m.Arg(arg::StreamServerTime).AsDouble(), viewId}};
-            // Lent to the record and taken back, so the message keeps the array's memory.
-            Array& data = *m.args[arg::StreamDataIn].AsArray();
-            record.data.swap(data);
-            Notify([&](ClientListener& l) { l.OnStream(record); });
-            data.swap(record.data);
+            const std::string& bytes = *m.Arg(arg::StreamDataIn).AsString();
+            // The kept array is taken for this record and put back after it, so a steady stream
+            // decodes without allocating (a record delivered inside a listener gets its own).
+            StreamRecord record{
+                viewId,
+                {},
+                MessageInfo{*m.Arg(arg::StreamSender).AsInt(),
+                            StreamTimeFrom(*m.Arg(arg::StreamTimeIn).AsInt(), ServerTime()), viewId}};
+            record.data.swap(m_recordValues);
+            if (!DecodeStreamRecordInto(
+                    std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), record.data,
+                    m_settings.limits)) {
+                ++m_stats.badRecords;  // another peer's fault: not applied, and not ours to log each time
+            } else {
+                Notify([&](ClientListener& l) { l.OnStream(record); });
+            }
+            m_recordValues.swap(record.data);
             return;
         }
         case Ev::Event: {

@@ -1,6 +1,9 @@
 #include "platform/net/Protocol.h"
 
 #include <array>
+#include <cmath>
+
+#include "platform/net/StreamRecord.h"
 
 namespace net {
 
@@ -79,7 +82,7 @@ constexpr ArgSpec kInstantiate[] = {Int("viewId", 1),
                                     Bool("roomObject"),
                                     Arr("data", kCallArgs)};
 constexpr ArgSpec kDestroy[] = {Int("viewId", 1)};
-constexpr ArgSpec kStream[] = {Int("viewId", 1), Arr("data", kCallArgs)};
+constexpr ArgSpec kStream[] = {Int("viewId", 1), Str("record", static_cast<uint32_t>(kMaxRecordBytes))};
 constexpr ArgSpec kRaiseEvent[] = {Byte("code"), Any("content"), Byte("receivers", kLastReceivers),
                                    Arr("targetActors", kActors, true)};
 constexpr ArgSpec kFindFriends[] = {Arr("userIds", kFriends)};
@@ -121,8 +124,9 @@ constexpr ArgSpec kInstantiated[] = {Int("creator", 1),
                                      Arr("data", kCallArgs),
                                      Dbl("serverTime")};
 constexpr ArgSpec kDestroyed[] = {Int("viewId", 1), Int("sender", 0)};
-constexpr ArgSpec kStreamData[] = {Int("sender", 1), Int("viewId", 1), Arr("data", kCallArgs),
-                                   Dbl("serverTime")};
+constexpr ArgSpec kStreamData[] = {Int("sender", 1), Int("viewId", 1),
+                                   Str("record", static_cast<uint32_t>(kMaxRecordBytes)),
+                                   Int("time", 0, kStreamTimeModulo - 1)};
 constexpr ArgSpec kEvent[] = {Int("sender", 0), Byte("code"), Any("content"), Dbl("serverTime")};
 constexpr ArgSpec kFriendsResult[] = {Arr("friends", kFriends)};
 
@@ -180,6 +184,25 @@ const MessageSpec kMessages[] = {
     {C(Ev::Event), "Event", K, R, kEvent},
     {C(Ev::FriendsResult), "FriendsResult", K, R, kFriendsResult},
 };
+
+}  // namespace
+
+int32_t StreamTimeStamp(double serverTime) {
+    auto ms = static_cast<int64_t>(std::llround(std::max(0.0, serverTime) * 1000.0));
+    return static_cast<int32_t>(ms % kStreamTimeModulo);
+}
+
+double StreamTimeFrom(int32_t stamp, double nearServerTime) {
+    double nearMs = nearServerTime * 1000.0;
+    double base = std::floor(nearMs / kStreamTimeModulo) * kStreamTimeModulo;
+    double best = base + stamp;
+    for (double candidate : {best - kStreamTimeModulo, best + kStreamTimeModulo}) {
+        if (std::fabs(candidate - nearMs) < std::fabs(best - nearMs)) best = candidate;
+    }
+    return best / 1000.0;
+}
+
+namespace {
 
 bool ArgFits(const ArgSpec& spec, const Value& v) {
     if (v.IsNil()) return spec.optional;

@@ -18,7 +18,7 @@ namespace net {
 inline constexpr size_t kMaxMessageBytes = 1u << 20;
 
 // Bumped whenever a message changes shape; a client of another protocol is refused at connect.
-inline constexpr int32_t kProtocolVersion = 2;
+inline constexpr int32_t kProtocolVersion = 3;
 
 // View ids: each actor allocates from its own block (actor * kViewIdsPerActor + 1 ...), and the
 // block of actor 0 (ids 1 .. kViewIdsPerActor - 1) belongs to views placed in scene files.
@@ -29,6 +29,12 @@ inline int32_t ViewIdBlockOwner(int32_t viewId) {
 inline bool IsSceneViewId(int32_t viewId) {
     return viewId > 0 && viewId < kViewIdsPerActor;
 }
+
+// Stream records carry the service time as milliseconds modulo this (a 3-byte varint at most);
+// the receiver takes the instant nearest its own estimate of service time.
+inline constexpr int32_t kStreamTimeModulo = 1 << 20;
+int32_t StreamTimeStamp(double serverTime);
+double StreamTimeFrom(int32_t stamp, double nearServerTime);
 
 enum class Channel : uint8_t {
     Reliable = 0,    // ordered, every message arrives: operations, calls, events
@@ -267,7 +273,7 @@ enum Instantiated {
     CreatedServerTime,
 };
 enum Destroyed { DestroyedViewId, DestroyedSender };
-enum StreamData { StreamSender, StreamViewIdIn, StreamDataIn, StreamServerTime };
+enum StreamData { StreamSender, StreamViewIdIn, StreamDataIn, StreamTimeIn };
 enum Event { EvSender, EvCode, EvContent, EvServerTime };
 enum FriendsResult { FriendsList };
 }  // namespace arg

@@ -317,8 +317,9 @@ void RoomService::Impl::OnStream(ServiceConnection& c, ServiceRoom& room, const 
         Unauthorised(c, room, "stream on a view the sender does not control");
         return;
     }
-    // Into the service's own buffer, the record by reference: a relay allocates nothing.
-    const Value sender(c.actor), view(viewId), time(now);
+    // The record is the clients' business: relayed as it came, checked by its readers. Into the
+    // service's own buffer, the record by reference: a relay allocates nothing.
+    const Value sender(c.actor), view(viewId), time(StreamTimeStamp(now));
     const Value* args[] = {&sender, &view, &m.Arg(arg::StreamData), &time};
     if (!EncodeMessageInto(Direction::ToClient, static_cast<uint8_t>(Ev::StreamData), args, streamBytes,
                            settings.limits)) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/net/StreamRecord.h"
 #include "platform/net/Value.h"
 
 namespace net {
@@ -12,25 +13,49 @@ namespace net {
 // State records per second that an observed object sends unless told otherwise.
 inline constexpr double kDefaultSerializationRate = 10.0;
 
+// Values travel in the compact record form (StreamRecord.h): quaternions as smallest-three
+// rotations, vector3s exact unless written as a position (1 cm) or a velocity (1 cm/s).
 class StreamWriter {
 public:
     StreamWriter& Write(Value value) {
         Items().push_back(std::move(value));
         return *this;
     }
+    StreamWriter& WritePosition(core::Vector3 position) {
+        return WriteQuantised(position, FieldPrecision::Position);
+    }
+    StreamWriter& WriteVelocity(core::Vector3 velocity) {
+        return WriteQuantised(velocity, FieldPrecision::Velocity);
+    }
     const Array& Data() const { return *m_record.AsArray(); }
-    Array Take() { return std::move(Items()); }
+    Array Take() {
+        m_precision.clear();
+        return std::move(Items());
+    }
     // The record as one value (an array), as Client::SendStream takes it.
     const Value& Record() const { return m_record; }
+    // Per value (shorter than Data() when the last ones are exact).
+    const std::vector<FieldPrecision>& Precision() const { return m_precision; }
     // Empties the record and keeps its memory, so that a writer used every tick allocates nothing.
-    void Clear() { Items().clear(); }
+    void Clear() {
+        Items().clear();
+        m_precision.clear();
+    }
 
 private:
     Array& Items() {
         if (!m_record.AsArray()) m_record = Value(Array{});
         return *m_record.AsArray();
     }
+    StreamWriter& WriteQuantised(core::Vector3 v, FieldPrecision precision) {
+        m_precision.resize(Items().size(), FieldPrecision::Exact);
+        m_precision.push_back(precision);
+        Items().emplace_back(v);
+        return *this;
+    }
+
     Value m_record{Array{}};
+    std::vector<FieldPrecision> m_precision;
 };
 
 class StreamReader {

@@ -25,7 +25,10 @@ public:
     virtual void Connect() = 0;
     // Closes the connection; queued reliable messages are flushed first where the wire allows.
     virtual void Disconnect() = 0;
+    // Queues a message; a wire that batches sends what was queued at the next Flush or Poll.
     virtual void Send(Channel channel, std::span<const uint8_t> bytes) = 0;
+    // Sends what was queued now (the end of a client's frame).
+    virtual void Flush() {}
     // Hands everything that arrived to the handlers, in arrival order.
     virtual void Poll(const Handlers& handlers) = 0;
     // Local clock in seconds (monotonic); the client's time sync is measured against it.

@@ -124,6 +124,7 @@ public:
     const Array* AsArray() const { return std::get_if<Array>(&m_v); }
     const Table* AsTable() const { return std::get_if<Table>(&m_v); }
     Array* AsArray() { return std::get_if<Array>(&m_v); }
+    std::string* AsString() { return std::get_if<std::string>(&m_v); }
     Table* AsTable() { return std::get_if<Table>(&m_v); }
     // An array whose elements are all int32 (or bytes); absent otherwise.
     std::optional<std::vector<int32_t>> AsIntArray() const;

@@ -41,6 +41,7 @@ struct RoomServer::Impl {
     std::atomic<bool> stop{false};
     mutable std::mutex statsMutex;
     net::ServiceStats stats;
+    net::UdpWireStats wire;
     double cpuSeconds = 0;
 };
 
@@ -67,6 +68,7 @@ bool RoomServer::Start(std::string& error) {
             impl->server.RunOnce(1);
             std::lock_guard lock(impl->statsMutex);
             impl->stats = impl->server.Service().Stats();
+            impl->wire = impl->server.WireStats();
             impl->cpuSeconds = ThreadCpuSeconds();
         }
     });
@@ -82,6 +84,11 @@ void RoomServer::Stop() {
 double RoomServer::CpuSeconds() const {
     std::lock_guard lock(m_impl->statsMutex);
     return m_impl->cpuSeconds;
+}
+
+net::UdpWireStats RoomServer::WireStats() const {
+    std::lock_guard lock(m_impl->statsMutex);
+    return m_impl->wire;
 }
 
 uint16_t RoomServer::Port() const {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/net/RoomService.h"
+#include "platform/net/udp/UdpServer.h"
 
 namespace rooms {
 
@@ -40,6 +41,8 @@ public:
     net::ServiceStats Stats() const;
     // CPU seconds the server thread has used, as of the last pass of the loop.
     double CpuSeconds() const;
+    // Datagrams and bytes through the server's socket, as of the last pass of the loop.
+    net::UdpWireStats WireStats() const;
 
     struct Impl;
 

@@ -1,7 +1,10 @@
-// Room server relay on loopback: 100 rooms x 8 clients, each sending a 60-byte state record at
-// 10 Hz and 2 remote calls per second, next to a bare ENet server that forwards the same
-// traffic to the same groups with no room logic. Reported: messages relayed per second (wall
-// and per server CPU second) and the one-hop latency p50/p99 of each, plus the difference.
+// Room server relay on loopback: 100 rooms x 8 clients, each sending a body's state record
+// (time, position, rotation, velocity and a few small fields) at 10 or 30 Hz and 2 remote calls
+// per second, next to a bare ENet server that forwards the same traffic (a 60-byte record) to
+// the same groups with no room logic. Reported for each: messages relayed per second (wall and
+// per server CPU second), the one-hop latency p50/p99, server CPU per player per tick, UDP
+// datagrams and kilobits (with IP and UDP headers) per player per second both ways, and the
+// share of stream records that never arrived.
 #include <benchmark/benchmark.h>
 #include <enet/enet.h>
 #include <sys/resource.h>
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "platform/net/Client.h"
+#include "platform/net/StreamData.h"
 #include "platform/net/udp/UdpClientTransport.h"
 #include "servers/rooms/RoomServer.h"
 
@@ -26,7 +30,7 @@ namespace {
 constexpr int kRooms = 100;
 constexpr int kPerRoom = 8;
 constexpr int kThreads = 4;
-constexpr double kStreamInterval = 0.1;
+
 constexpr double kCallInterval = 0.5;
 constexpr double kWarmup = 1.0;
 constexpr double kMeasure = 3.0;
@@ -55,12 +59,20 @@ struct Results {
     std::mutex mutex;
     std::vector<double> latencies;  // seconds, received inside the measuring window
     uint64_t received = 0;
-    void Add(std::vector<double>& local, uint64_t count) {
+    uint64_t streams = 0;  // stream records among them
+    void Add(std::vector<double>& local, uint64_t count, uint64_t streamCount) {
         std::lock_guard lock(mutex);
         latencies.insert(latencies.end(), local.begin(), local.end());
         received += count;
+        streams += streamCount;
     }
 };
+
+// What crossed the server's socket.
+struct Wire {
+    uint64_t datagramsSent = 0, bytesSent = 0, datagramsReceived = 0, bytesReceived = 0;
+};
+constexpr double kIpUdpHeaderBytes = 28;
 
 double Percentile(std::vector<double>& v, double p) {
     if (v.empty()) return 0;
@@ -85,9 +97,11 @@ struct RunState {
 };
 
 // Starts the client threads, measures the server over the window and reports the counters.
-// `sent` and `cpu` read the server's running totals of relayed messages and CPU seconds.
-template <typename Drive, typename Sent, typename Cpu>
-void MeasureWindow(benchmark::State& state, RunState& run, Drive& drive, Sent sent, Cpu cpu) {
+// `sent`, `cpu` and `wire` read the server's running totals of relayed messages, CPU seconds and
+// socket traffic.
+template <typename Drive, typename Sent, typename Cpu, typename WireOf>
+void MeasureWindow(benchmark::State& state, RunState& run, double streamInterval, Drive& drive, Sent sent,
+                   Cpu cpu, WireOf wire) {
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) threads.emplace_back(drive, t);
     while (run.ready < kThreads) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -96,9 +110,11 @@ void MeasureWindow(benchmark::State& state, RunState& run, Drive& drive, Sent se
     std::this_thread::sleep_for(std::chrono::duration<double>(kWarmup));
     const uint64_t sentBefore = sent();
     const double cpuBefore = cpu();
+    const Wire wireBefore = wire();
     std::this_thread::sleep_for(std::chrono::duration<double>(kMeasure));
     const uint64_t relayed = sent() - sentBefore;
     const double used = cpu() - cpuBefore;
+    const Wire wireAfter = wire();
     run.stop = true;
     for (auto& t : threads) t.join();
     state.counters["relayed_per_s"] = static_cast<double>(relayed) / kMeasure;
@@ -107,35 +123,61 @@ void MeasureWindow(benchmark::State& state, RunState& run, Drive& drive, Sent se
     state.counters["p50_ms"] = Percentile(run.results.latencies, 0.50) * 1000;
     state.counters["p99_ms"] = Percentile(run.results.latencies, 0.99) * 1000;
     state.counters["received_per_s"] = static_cast<double>(run.results.received) / kMeasure;
+    const double players = kRooms * kPerRoom;
+    const double ticks = kMeasure / streamInterval;
+    state.counters["cpu_us_per_player_tick"] = used / (players * ticks) * 1e6;
+    auto perPlayer = [&](uint64_t after, uint64_t before) {
+        return static_cast<double>(after - before) / kMeasure / players;
+    };
+    const double downDatagrams = perPlayer(wireAfter.datagramsSent, wireBefore.datagramsSent);
+    const double upDatagrams = perPlayer(wireAfter.datagramsReceived, wireBefore.datagramsReceived);
+    state.counters["down_datagrams_per_player_s"] = downDatagrams;
+    state.counters["up_datagrams_per_player_s"] = upDatagrams;
+    state.counters["down_kbps_per_player"] =
+        (perPlayer(wireAfter.bytesSent, wireBefore.bytesSent) + downDatagrams * kIpUdpHeaderBytes) * 8 / 1000;
+    state.counters["up_kbps_per_player"] =
+        (perPlayer(wireAfter.bytesReceived, wireBefore.bytesReceived) + upDatagrams * kIpUdpHeaderBytes) * 8 /
+        1000;
+    const double expectedStreams = players * (kPerRoom - 1) * ticks;
+    state.counters["stream_loss_pct"] =
+        std::max(0.0, 1.0 - static_cast<double>(run.results.streams) / expectedStreams) * 100;
 }
 
 struct Recorder : net::ClientListener {
     const Window* window;
     std::vector<double>* latencies;
     uint64_t* count;
-    void Note(const net::Array& data) {
+    uint64_t* streams;
+    bool Note(const net::Array& data) {
         double now = Now();
-        if (!window->Inside(now) || data.empty()) return;
+        if (!window->Inside(now) || data.empty()) return false;
         if (auto sent = data[0].AsDouble()) latencies->push_back(now - *sent);
         ++*count;
+        return true;
     }
-    void OnStream(const net::StreamRecord& r) override { Note(r.data); }
+    void OnStream(const net::StreamRecord& r) override {
+        if (Note(r.data)) ++*streams;
+    }
     void OnRemoteCall(const net::RemoteCall& c) override { Note(c.args); }
 };
 
-net::Array StreamRecord(double now) {
-    return net::Array{net::Value(now),
-                      net::Value(core::Vector3{1.5f, 0.2f, -3.0f}),
-                      net::Value(core::Quaternion{0.0f, 0.38f, 0.0f, 0.92f}),
-                      net::Value(int32_t{2}),
-                      net::Value(true),
-                      net::Value(int32_t{7}),
-                      net::Value(int32_t{1}),
-                      net::Value(core::Vector3{0.0f, -1.0f, 4.0f})};
+// A body's record as the engine adapter writes it: position and velocity quantised.
+net::StreamWriter StreamRecord(double now) {
+    net::StreamWriter w;
+    w.Write(now)
+        .WritePosition(core::Vector3{1.5f, 0.2f, -3.0f})
+        .Write(core::Quaternion{0.0f, 0.38f, 0.0f, 0.92f})
+        .Write(int32_t{2})
+        .Write(true)
+        .Write(int32_t{7})
+        .Write(int32_t{1})
+        .WriteVelocity(core::Vector3{0.0f, -1.0f, 4.0f});
+    return w;
 }
 
 void RoomServerRelay(benchmark::State& state) {
     RaiseFileLimit();
+    const double streamInterval = 1.0 / static_cast<double>(state.range(0));
     rooms::RoomServerSettings settings;
     settings.port = 0;
     settings.maxPeersPerAddress = settings.maxPeers;  // every client comes from 127.0.0.1
@@ -160,7 +202,7 @@ void RoomServerRelay(benchmark::State& state) {
             double nextStream = 0, nextCall = 0;
         };
         std::vector<double> latencies;
-        uint64_t count = 0;
+        uint64_t count = 0, streams = 0;
         std::vector<std::unique_ptr<Member>> members;
         for (int room = thread; room < kRooms; room += kThreads) {
             for (int i = 0; i < kPerRoom; ++i) {
@@ -171,6 +213,7 @@ void RoomServerRelay(benchmark::State& state) {
                 m->recorder.window = &window;
                 m->recorder.latencies = &latencies;
                 m->recorder.count = &count;
+                m->recorder.streams = &streams;
                 m->client->AddListener(m->recorder);
                 m->client->Connect();
                 members.push_back(std::move(m));
@@ -204,17 +247,20 @@ void RoomServerRelay(benchmark::State& state) {
         for (auto& m : members) {
             if (m->client->InRoom())
                 m->view = m->client->Instantiate("Player", {}, core::Quaternion::identity);
+            // Streams tick on service time, as the engine adapter's do; calls come at any time.
             double jitter = (static_cast<double>(&m - &members[0]) * 0.0137);
-            m->nextStream = Now() + std::fmod(jitter, kStreamInterval);
+            m->nextStream = 0;
             m->nextCall = Now() + std::fmod(jitter, kCallInterval);
         }
         ++ready;
         while (!stop) {
             double now = Now();
             for (auto& m : members) {
-                if (m->view != 0 && now >= m->nextStream) {
-                    m->client->SendStream(m->view, StreamRecord(now));
-                    m->nextStream += kStreamInterval;
+                double serviceTime = m->client->ServerTime();
+                if (m->view != 0 && serviceTime >= m->nextStream) {
+                    net::StreamWriter record = StreamRecord(now);
+                    m->client->SendStream(m->view, record.Data(), record.Precision());
+                    m->nextStream = (std::floor(serviceTime / streamInterval) + 1) * streamInterval;
                 }
                 if (m->view != 0 && now >= m->nextCall) {
                     m->client->Rpc(
@@ -225,12 +271,17 @@ void RoomServerRelay(benchmark::State& state) {
             }
             serviceAll();
         }
-        results.Add(latencies, count);
+        results.Add(latencies, count, streams);
     };
 
     for (auto _ : state) {
         MeasureWindow(
-            state, run, drive, [&] { return server.Stats().sent; }, [&] { return server.CpuSeconds(); });
+            state, run, streamInterval, drive, [&] { return server.Stats().sent; },
+            [&] { return server.CpuSeconds(); },
+            [&] {
+                net::UdpWireStats w = server.WireStats();
+                return Wire{w.datagramsSent, w.bytesSent, w.datagramsReceived, w.bytesReceived};
+            });
         if (failed) state.SkipWithError("not every client reached its room");
     }
 }
@@ -243,6 +294,7 @@ struct BareServer {
     std::atomic<bool> stop{false};
     std::atomic<uint64_t> sent{0};
     std::atomic<double> cpu{0};
+    std::atomic<uint64_t> datagramsSent{0}, bytesSent{0}, datagramsReceived{0}, bytesReceived{0};
 
     void Run() {
         while (!stop) {
@@ -272,12 +324,17 @@ struct BareServer {
             }
             enet_host_flush(host);
             cpu = ThreadCpu();
+            datagramsSent = host->totalSentPackets;
+            bytesSent = host->totalSentData;
+            datagramsReceived = host->totalReceivedPackets;
+            bytesReceived = host->totalReceivedData;
         }
     }
 };
 
 void BareEnetEcho(benchmark::State& state) {
     RaiseFileLimit();
+    const double streamInterval = 1.0 / static_cast<double>(state.range(0));
     enet_initialize();
     ENetAddress address{};
     enet_address_set_host_ip(&address, "127.0.0.1");
@@ -305,7 +362,7 @@ void BareEnetEcho(benchmark::State& state) {
             double nextStream = 0, nextCall = 0;
         };
         std::vector<double> latencies;
-        uint64_t count = 0;
+        uint64_t count = 0, streams = 0;
         std::vector<Member> members;
         for (int room = thread; room < kRooms; room += kThreads) {
             for (int i = 0; i < kPerRoom; ++i) {
@@ -334,6 +391,7 @@ void BareEnetEcho(benchmark::State& state) {
                             std::memcpy(&sentAt, e.packet->data, 8);
                             latencies.push_back(now - sentAt);
                             ++count;
+                            if (e.channelID == 1) ++streams;
                         }
                         enet_packet_destroy(e.packet);
                     }
@@ -348,7 +406,7 @@ void BareEnetEcho(benchmark::State& state) {
         }
         for (size_t i = 0; i < members.size(); ++i) {
             double jitter = static_cast<double>(i) * 0.0137;
-            members[i].nextStream = Now() + 0.3 + std::fmod(jitter, kStreamInterval);
+            members[i].nextStream = Now() + 0.3 + std::fmod(jitter, streamInterval);
             members[i].nextCall = Now() + 0.3 + std::fmod(jitter, kCallInterval);
         }
         ++ready;
@@ -360,7 +418,7 @@ void BareEnetEcho(benchmark::State& state) {
                 if (now >= m.nextStream) {
                     std::memcpy(record, &now, 8);
                     enet_peer_send(m.peer, 1, enet_packet_create(record, sizeof record, 0));
-                    m.nextStream += kStreamInterval;
+                    m.nextStream += streamInterval;
                 }
                 if (now >= m.nextCall) {
                     std::memcpy(call, &now, 8);
@@ -375,12 +433,17 @@ void BareEnetEcho(benchmark::State& state) {
             enet_peer_disconnect_now(m.peer, 0);
             enet_host_destroy(m.host);
         }
-        results.Add(latencies, count);
+        results.Add(latencies, count, streams);
     };
 
     for (auto _ : state) {
         MeasureWindow(
-            state, run, drive, [&] { return server.sent.load(); }, [&] { return server.cpu.load(); });
+            state, run, streamInterval, drive, [&] { return server.sent.load(); },
+            [&] { return server.cpu.load(); },
+            [&] {
+                return Wire{server.datagramsSent.load(), server.bytesSent.load(),
+                            server.datagramsReceived.load(), server.bytesReceived.load()};
+            });
     }
     server.stop = true;
     serverThread.join();
@@ -389,8 +452,21 @@ void BareEnetEcho(benchmark::State& state) {
 
 // Three runs each, side by side; loopback latency on a shared machine is noisy, so the medians
 // are the numbers to compare.
-BENCHMARK(BareEnetEcho)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(RoomServerRelay)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The argument is the stream rate per client (Hz).
+BENCHMARK(BareEnetEcho)
+    ->Arg(10)
+    ->Arg(30)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(RoomServerRelay)
+    ->Arg(10)
+    ->Arg(30)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "platform/net/engine/NetworkSystem.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 #include "platform/core/Log.h"
@@ -308,12 +309,20 @@ void NetworkSystem::OnNetworkReceive() {
 }
 
 void NetworkSystem::OnLateFrame() {
+    SendDueStreams();
+    // This frame's calls and records leave together, in as few datagrams as the wire allows.
+    m_client->Flush();
+}
+
+void NetworkSystem::SendDueStreams() {
     if (!m_client->InRoom()) return;
-    double now = m_world.Time().unscaledTime;
+    // Ticks fall on multiples of the interval in service time, so every peer of a room sends in
+    // the same instant and the server can carry a tick of the whole room in one datagram per peer.
+    double now = m_client->ServerTime();
     if (now + 1e-9 < m_nextSend) return;
     double interval = 1.0 / m_rate;
     // Never more than one tick per frame, and no burst after a long frame.
-    m_nextSend = std::max(m_nextSend + interval, now + interval * 0.5);
+    m_nextSend = (std::floor(now / interval + 1e-9) + 1) * interval;
     SendStreams();
 }
 
@@ -338,7 +347,7 @@ void NetworkSystem::SendStreams() {
             if (last != m_lastSent.end() && last->second == m_writer.Data()) continue;
             m_lastSent[id] = m_writer.Data();
         }
-        if (m_client->SendStream(id, m_writer.Record())) ++m_stats.streamsSent;
+        if (m_client->SendStream(id, m_writer.Record(), m_writer.Precision())) ++m_stats.streamsSent;
     }
     m_sendViews.clear();
 }

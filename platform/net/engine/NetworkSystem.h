@@ -104,6 +104,7 @@ private:
     template <typename F>
     void ForEachCallbackTarget(const char* what, F&& f);
     void RemoveNetworkObjects();
+    void SendDueStreams();
     void SendStreams();
     NetworkMessageInfo InfoFor(const MessageInfo& info, NetworkView* view, uint8_t authority) const;
     void Drop(uint64_t& counter, const std::string& line);

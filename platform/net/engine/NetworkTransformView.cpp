@@ -13,7 +13,7 @@ void NetworkTransformView::Awake() {
 }
 
 void NetworkTransformView::OnSerializeView(StreamWriter& stream) {
-    if (synchronizePosition) stream.Write(transform().localPosition());
+    if (synchronizePosition) stream.WritePosition(transform().localPosition());
     if (synchronizeRotation) stream.Write(transform().localRotation());
 }
 

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/core/Log.h"
+#include "platform/net/Batch.h"
 #include "platform/net/udp/EnetInit.h"
 
 namespace net {
@@ -42,9 +43,26 @@ struct UdpClientTransport::Impl {
     ENetPeer* peer = nullptr;
     bool connected = false;
     bool failedToStart = false;
+    BatchWriter queued[2];  // per channel, until the next flush
+
+    void SendQueued() {
+        for (int c = 0; c < 2; ++c) {
+            BatchWriter& q = queued[c];
+            q.Finish();
+            for (std::vector<uint8_t>& bytes : q.Ready()) {
+                if (!peer || !connected) break;
+                ENetPacket* packet =
+                    enet_packet_create(bytes.data(), bytes.size(), c == 0 ? ENET_PACKET_FLAG_RELIABLE : 0);
+                if (packet && enet_peer_send(peer, static_cast<enet_uint8>(c), packet) != 0)
+                    enet_packet_destroy(packet);
+            }
+            q.Ready().clear();
+        }
+    }
 
     void Close() {
         if (peer && connected) {
+            SendQueued();
             enet_host_flush(enetHost);
             enet_peer_disconnect_now(peer, 0);
         } else if (peer) {
@@ -54,6 +72,7 @@ struct UdpClientTransport::Impl {
         enetHost = nullptr;
         peer = nullptr;
         connected = false;
+        for (BatchWriter& q : queued) q = BatchWriter();
     }
 };
 
@@ -108,11 +127,14 @@ void UdpClientTransport::Disconnect() {
 void UdpClientTransport::Send(Channel channel, std::span<const uint8_t> bytes) {
     Impl& s = *m_impl;
     if (!s.peer || !s.connected) return;
-    bool reliable = channel == Channel::Reliable;
-    ENetPacket* packet =
-        enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
-    if (packet && enet_peer_send(s.peer, static_cast<enet_uint8>(channel), packet) != 0)
-        enet_packet_destroy(packet);
+    s.queued[channel == Channel::Reliable ? 0 : 1].Add(bytes);
+}
+
+void UdpClientTransport::Flush() {
+    Impl& s = *m_impl;
+    if (!s.enetHost) return;
+    s.SendQueued();
+    enet_host_flush(s.enetHost);
 }
 
 void UdpClientTransport::Poll(const Handlers& handlers) {
@@ -124,6 +146,7 @@ void UdpClientTransport::Poll(const Handlers& handlers) {
     }
     if (!s.enetHost) return;
     ENetHost* host = s.enetHost;
+    s.SendQueued();
     ENetEvent event;
     while (s.enetHost == host && enet_host_service(host, &event, 0) > 0) {
         switch (event.type) {
@@ -136,7 +159,10 @@ void UdpClientTransport::Poll(const Handlers& handlers) {
                 // Copy out first: a handler may close the host, which frees the packet's peer.
                 std::vector<uint8_t> data(event.packet->data, event.packet->data + event.packet->dataLength);
                 enet_packet_destroy(event.packet);
-                handlers.received(channel, data);
+                bool framed = ForEachMessage(data, [&](std::span<const uint8_t> message) {
+                    if (s.enetHost == host) handlers.received(channel, message);
+                });
+                if (!framed) handlers.received(channel, data);  // the client counts it malformed
                 break;
             }
             case ENET_EVENT_TYPE_DISCONNECT: {

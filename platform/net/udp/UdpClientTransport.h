@@ -28,6 +28,7 @@ public:
     void Connect() override;
     void Disconnect() override;
     void Send(Channel channel, std::span<const uint8_t> bytes) override;
+    void Flush() override;
     void Poll(const Handlers& handlers) override;
     double Now() const override;
 

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "platform/core/Log.h"
+#include "platform/net/Batch.h"
 #include "platform/net/udp/EnetInit.h"
 
 namespace net {
@@ -23,7 +24,15 @@ struct UdpServer::Impl final : ServiceOutput {
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     ENetHost* host = nullptr;
     ConnectionId nextId = 1;
-    std::unordered_map<ConnectionId, ENetPeer*> peers;
+    struct Peer {
+        ENetPeer* peer = nullptr;
+        BatchWriter queued[2];  // per channel, until the end of the pass
+        bool dirty = false;
+        bool reliableQueued = false;
+        double streamsSince = -1;  // when the oldest waiting stream record was queued
+    };
+    std::unordered_map<ConnectionId, Peer> peers;
+    std::vector<ConnectionId> dirty;  // peers with queued messages
     // Peers seen mid-handshake: the connect id of the attempt and when it was first seen.
     struct HalfOpen {
         enet_uint32 connectId;
@@ -68,15 +77,54 @@ struct UdpServer::Impl final : ServiceOutput {
         return static_cast<ConnectionId>(reinterpret_cast<uintptr_t>(peer->data));
     }
 
+    // Queued per peer and channel; SendQueued hands each peer's pass to ENet as few packets.
     void Send(ConnectionId connection, Channel channel, std::span<const uint8_t> bytes) override {
         auto it = peers.find(connection);
         if (it == peers.end()) return;
-        bool reliable = channel == Channel::Reliable;
-        ENetPacket* packet =
-            enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
-        if (packet && enet_peer_send(it->second, static_cast<enet_uint8>(channel), packet) != 0) {
-            enet_packet_destroy(packet);
+        Peer& p = it->second;
+        p.queued[channel == Channel::Reliable ? 0 : 1].Add(bytes);
+        if (channel == Channel::Reliable) {
+            p.reliableQueued = true;
+        } else if (p.streamsSince < 0) {
+            p.streamsSince = Now();
         }
+        if (!it->second.dirty) {
+            it->second.dirty = true;
+            dirty.push_back(connection);
+        }
+    }
+
+    void SendQueued(Peer& p) {
+        p.dirty = false;
+        p.reliableQueued = false;
+        p.streamsSince = -1;
+        for (int c = 0; c < 2; ++c) {
+            BatchWriter& q = p.queued[c];
+            q.Finish();
+            for (std::vector<uint8_t>& bytes : q.Ready()) {
+                ENetPacket* packet =
+                    enet_packet_create(bytes.data(), bytes.size(), c == 0 ? ENET_PACKET_FLAG_RELIABLE : 0);
+                if (packet && enet_peer_send(p.peer, static_cast<enet_uint8>(c), packet) != 0)
+                    enet_packet_destroy(packet);
+            }
+            q.Ready().clear();
+        }
+    }
+
+    // Sends every peer's pass, except stream records still inside their hold.
+    void SendAllQueued(double now) {
+        size_t kept = 0;
+        for (ConnectionId id : dirty) {
+            auto it = peers.find(id);
+            if (it == peers.end() || !it->second.dirty) continue;
+            Peer& p = it->second;
+            if (p.reliableQueued || now - p.streamsSince >= settings.streamHold) {
+                SendQueued(p);
+            } else {
+                dirty[kept++] = id;
+            }
+        }
+        dirty.resize(kept);
     }
 
     void Close(ConnectionId connection, DisconnectCause cause) override {
@@ -84,8 +132,9 @@ struct UdpServer::Impl final : ServiceOutput {
         if (it == peers.end()) return;
         // After the queued messages (the refusal among them); the service has forgotten the
         // connection already, so its disconnect event is not passed on.
-        it->second->data = nullptr;
-        enet_peer_disconnect_later(it->second, static_cast<enet_uint32>(cause));
+        SendQueued(it->second);
+        it->second.peer->data = nullptr;
+        enet_peer_disconnect_later(it->second.peer, static_cast<enet_uint32>(cause));
         peers.erase(it);
     }
 
@@ -98,7 +147,7 @@ struct UdpServer::Impl final : ServiceOutput {
                 enet_peer_timeout(event.peer, 32, ms(settings.link.idleTimeout),
                                   ms(settings.link.idleTimeout));
                 enet_peer_ping_interval(event.peer, ms(settings.link.keepAliveInterval));
-                peers[id] = event.peer;
+                peers[id].peer = event.peer;
                 service.OnConnect(id, Now());
                 break;
             }
@@ -106,7 +155,11 @@ struct UdpServer::Impl final : ServiceOutput {
                 ConnectionId id = IdOf(event.peer);
                 if (id != 0) {
                     Channel channel = event.channelID == 0 ? Channel::Reliable : Channel::Unreliable;
-                    service.OnMessage(id, channel, {event.packet->data, event.packet->dataLength}, Now());
+                    std::span<const uint8_t> packet{event.packet->data, event.packet->dataLength};
+                    double now = Now();
+                    bool framed = ForEachMessage(
+                        packet, [&](std::span<const uint8_t> m) { service.OnMessage(id, channel, m, now); });
+                    if (!framed) service.OnMessage(id, channel, packet, now);  // counted as malformed
                 }
                 enet_packet_destroy(event.packet);
                 break;
@@ -174,11 +227,23 @@ void UdpServer::RunOnce(int timeoutMs) {
     double now = s.Now();
     s.SweepHalfOpen(now);
     s.service.Tick(now);
+    s.SendAllQueued(s.Now());
     enet_host_flush(s.host);
 }
 
 uint64_t UdpServer::HalfOpenDropped() const {
     return m_impl->halfOpenDropped;
+}
+
+UdpWireStats UdpServer::WireStats() const {
+    UdpWireStats w;
+    if (const ENetHost* h = m_impl->host) {
+        w.datagramsSent = h->totalSentPackets;
+        w.bytesSent = h->totalSentData;
+        w.datagramsReceived = h->totalReceivedPackets;
+        w.bytesReceived = h->totalReceivedData;
+    }
+    return w;
 }
 
 RoomService& UdpServer::Service() {

@@ -17,6 +17,12 @@ void RawOp(Peer& peer, Op op, std::vector<Value> args) {
     peer.wire->Send(channel, *bytes);
 }
 
+// A well-formed stream record holding one int.
+Value Record(int32_t i) {
+    auto bytes = EncodeStreamRecord(Array{Value(i)});
+    return Value(std::string(bytes->begin(), bytes->end()));
+}
+
 TEST_P(RoomBounds, ForgedStreamsAndDestroysCountAgainstTheSender) {
     struct Case {
         const char* what;
@@ -39,7 +45,7 @@ TEST_P(RoomBounds, ForgedStreamsAndDestroysCountAgainstTheSender) {
         // Streams are unreliable: send plenty, more than the limit in any case.
         for (int i = 0; i < 40; ++i) {
             if (c.op == Op::Stream) {
-                RawOp(forger, Op::Stream, {view, Array{Value(i)}});
+                RawOp(forger, Op::Stream, {view, Record(i)});
             } else {
                 RawOp(forger, Op::Destroy, {view});
             }
@@ -62,7 +68,7 @@ TEST_P(RoomBounds, TheFormerMastersViewMessagesRightAfterASwitchAreVoidNotOffenc
     ASSERT_TRUE(a.client.SetMasterClient(b.client.LocalActor()));
     ASSERT_TRUE(RunUntil([&] { return a.client.MasterActor() == b.client.LocalActor(); }));
     // Records a sent as master just before it heard of the switch.
-    for (int i = 0; i < 40; ++i) RawOp(a, Op::Stream, {kSceneView, Array{Value(i)}});
+    for (int i = 0; i < 40; ++i) RawOp(a, Op::Stream, {kSceneView, Record(i)});
     ASSERT_TRUE(Flush(a, b));
     EXPECT_TRUE(a.events.disconnects.empty());
     EXPECT_TRUE(b.events.streams.empty());
