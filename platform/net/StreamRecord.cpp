@@ -193,8 +193,14 @@ std::optional<Value> DecodeField(ByteReader& in, const CodecLimits& limits) {
                 return std::nullopt;
             return Value(std::move(s));
         }
-        case kValue:
-            return DecodeValue(in, limits);
+        case kValue: {
+            // Only what has no tag of its own travels this way, so each field has one form.
+            std::optional<Value> v = DecodeValue(in, limits);
+            if (!v || (v->Type() != ValueType::Array && v->Type() != ValueType::Table &&
+                       v->Type() != ValueType::Player))
+                return std::nullopt;
+            return v;
+        }
         default:
             return std::nullopt;
     }

@@ -84,6 +84,7 @@ TEST(StreamRecord, BrokenRecordsAreRefusedWhole) {
         std::vector<uint8_t>(good.begin(), good.end() - 1),  // a rotation cut short
         std::vector<uint8_t>(kMaxRecordFields + 1, 0),       // too many fields
         {12, 200, 1},                                        // a string longer than what is left
+        {13, 2, 7},                                          // a byte in the generic form: it has its own tag
     };
     for (const auto& bytes : cases) EXPECT_FALSE(DecodeStreamRecord(bytes)) << bytes.size() << " bytes";
     EXPECT_FALSE(EncodeStreamRecord(Array{Value(std::nanf(""))}));
