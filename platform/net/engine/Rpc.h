@@ -181,29 +181,11 @@ public:
 
     template <typename T, typename R, typename... A>
     void Add(std::string name, R (T::*method)(A...), RpcRule rule = RpcRule::Anyone) {
-        T* self = Self<T>();
-        if (!self) return;
-        using Sig = rpc::Signature<A...>;
-        m_entries.push_back({std::move(name),
-                             [self, method](const Array& args, const NetworkMessageInfo& info) {
-                                 return rpc::Call<Sig>(
-                                     [&](auto&&... a) { (self->*method)(std::forward<decltype(a)>(a)...); },
-                                     args, info, std::make_index_sequence<Sig::kArgs>());
-                             },
-                             rule});
+        AddMethod<T, rpc::Signature<A...>>(std::move(name), method, rule);
     }
     template <typename T, typename R, typename... A>
     void Add(std::string name, R (T::*method)(A...) const, RpcRule rule = RpcRule::Anyone) {
-        T* self = Self<T>();
-        if (!self) return;
-        using Sig = rpc::Signature<A...>;
-        m_entries.push_back({std::move(name),
-                             [self, method](const Array& args, const NetworkMessageInfo& info) {
-                                 return rpc::Call<Sig>(
-                                     [&](auto&&... a) { (self->*method)(std::forward<decltype(a)>(a)...); },
-                                     args, info, std::make_index_sequence<Sig::kArgs>());
-                             },
-                             rule});
+        AddMethod<T, rpc::Signature<A...>>(std::move(name), method, rule);
     }
 
     std::vector<Entry>& Entries() { return m_entries; }
@@ -211,6 +193,19 @@ public:
 private:
     template <typename T>
     T* Self() const;
+
+    template <typename T, typename Sig, typename M>
+    void AddMethod(std::string name, M method, RpcRule rule) {
+        T* self = Self<T>();
+        if (!self) return;
+        m_entries.push_back({std::move(name),
+                             [self, method](const Array& args, const NetworkMessageInfo& info) {
+                                 return rpc::Call<Sig>(
+                                     [&](auto&&... a) { (self->*method)(std::forward<decltype(a)>(a)...); },
+                                     args, info, std::make_index_sequence<Sig::kArgs>());
+                             },
+                             rule});
+    }
 
     eng::Component& m_owner;
     std::vector<Entry> m_entries;
