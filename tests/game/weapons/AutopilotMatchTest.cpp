@@ -38,7 +38,23 @@ TEST(AutopilotMatch, FourPeersFireRealWeaponsAndAgreeOnTheKills) {
             for (kx_Gun* g : p.host.World(i).FindObjectsOfType<kx_Gun>(true)) shots += g->ShotsFired();
         });
     EXPECT_GT(shots, 0) << "the autopilots fired";
-    p.Seconds(1);  // the last kill reaches every peer
+    // The last kill and its published counts reach every peer (the counts are property echoes,
+    // which may take longer than the kill itself on a given trajectory).
+    auto published = [&] {
+        const std::vector<MatchKillRecord> kills = p.host.In(0, [] { return MatchRecord::Current().kills; });
+        std::map<int32_t, int> byActor;
+        for (const MatchKillRecord& k : kills)
+            if (k.killerActor > 0 && k.killerActor != k.victimActor) ++byActor[k.killerActor];
+        bool same = true;
+        for (int viewer = 0; viewer < kPeers; ++viewer)
+            p.host.In(viewer, [&] {
+                for (const net::Player& pl : net::Network::Players())
+                    same = same && PlayerProperties::GetKills(&pl) == byActor[pl.actor];
+            });
+        return same;
+    };
+    p.Seconds(1);
+    for (int second = 0; second < 5 && !published(); ++second) p.Seconds(1);
 
     const std::vector<MatchKillRecord> seen = p.host.In(0, [] { return MatchRecord::Current().kills; });
     ASSERT_GE(seen.size(), 1u) << "somebody was killed by a weapon";
