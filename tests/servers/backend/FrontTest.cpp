@@ -244,6 +244,10 @@ TEST(FrontTest, InitAnswersAtOnceUnderSlowConnectionsAndASignInCrowd) {
     config.passwordWaitMs = 200;
     ASSERT_TRUE(fixture.Start(config)) << fixture.Error();
     const int port = fixture.Port();
+    const std::string login = Post("/kx_Login.php", EncodeForm({{"name", "ann"}, {"password", "secret1"}}));
+    // A sign-in on its own costs one hash: how long that takes on this machine is the bound below which
+    // kx_Init must stay, so a kx_Init that waits behind the hashers is caught on a slow machine too.
+    int64_t oneHashMs = 0;
     {
         RawConn conn("127.0.0.1", port);
         const std::string hash = backend::RequestHash({"ann", "secret1"}, fixture.SecretKey());
@@ -252,6 +256,11 @@ TEST(FrontTest, InitAnswersAtOnceUnderSlowConnectionsAndASignInCrowd) {
                  EncodeForm({{"name", "ann"}, {"nick", "Ann"}, {"password", "secret1"}, {"hash", hash}})));
         ASSERT_TRUE(reg);
         ASSERT_EQ(reg->body, "success");
+        const auto start = Clock::now();
+        auto signIn = conn.Request(login, 10000);
+        oneHashMs = MsSince(start);
+        ASSERT_TRUE(signIn);
+        ASSERT_EQ(signIn->body.rfind("success|", 0), 0u) << signIn->body;
     }
 
     // 200 slow connections from four addresses: half trickle their head, half their body.
@@ -275,7 +284,6 @@ TEST(FrontTest, InitAnswersAtOnceUnderSlowConnectionsAndASignInCrowd) {
     std::atomic<int> busy{0};
     std::atomic<int> other{0};
     std::vector<std::thread> crowd;
-    const std::string login = Post("/kx_Login.php", EncodeForm({{"name", "ann"}, {"password", "secret1"}}));
     for (int i = 0; i < 64; ++i) {
         crowd.emplace_back([&, i] {
             auto conn = std::make_unique<RawConn>("127.0.1." + std::to_string(1 + i % 4), port);
@@ -311,10 +319,11 @@ TEST(FrontTest, InitAnswersAtOnceUnderSlowConnectionsAndASignInCrowd) {
     trickler.join();
     for (auto& t : crowd) t.join();
 
-    std::printf("slowest kx_Init %lld ms; %d sign-ins, %d busy replies\n", static_cast<long long>(slowest),
-                signedIn.load(), busy.load());
+    std::printf("slowest kx_Init %lld ms (one hash %lld ms); %d sign-ins, %d busy replies\n",
+                static_cast<long long>(slowest), static_cast<long long>(oneHashMs), signedIn.load(),
+                busy.load());
     EXPECT_EQ(answered, 100);
-    EXPECT_LT(slowest, 50);
+    EXPECT_LT(slowest, std::max<int64_t>(50, oneHashMs));
     EXPECT_GT(signedIn.load(), 0);
     EXPECT_GT(busy.load(), 0);  // more sign-ins than the hashers take: some are told to retry
     EXPECT_EQ(other.load(), 0);
