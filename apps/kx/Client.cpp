@@ -42,10 +42,8 @@
 #include "platform/engine/World.h"
 #include "platform/engine/input/Input.h"
 #include "platform/http/Uri.h"
-#include "platform/nav/NavWorld.h"
 #include "platform/net/engine/Network.h"
 #include "platform/net/udp/UdpClientTransport.h"
-#include "platform/physics/PhysicsWorld.h"
 
 namespace kxapp {
 
@@ -178,12 +176,7 @@ int RunClient(const ClientOptions& o) {
                 w.consoleLevel = core::LogLevel::Warning;
                 w.echoToConsole = true;
             },
-        .setUp =
-            [](eng::World& w) {
-                phys::PhysicsWorld::Of(w);
-                nav::NavWorld::Of(w);  // baked by the map's load, for the bots
-                w.SetSceneSource(std::make_shared<eng::ContentSceneSource>(w));
-            },
+        .setUp = &SetUpGameWorld,
         .makeTransport = [&] { return std::make_unique<net::UdpClientTransport>(roomsHost, roomsPort); },
         .afterStep =
             [&next, frame] {

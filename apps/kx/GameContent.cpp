@@ -14,11 +14,15 @@
 #include "game/shop/ShopComponents.h"
 #include "game/weapons/WeaponComponents.h"
 #include "platform/engine/Registry.h"
+#include "platform/engine/SceneLoader.h"
+#include "platform/engine/World.h"
 #include "platform/engine/input/RegisterInput.h"
 #include "platform/engine/presentation/RegisterPresentation.h"
 #include "platform/engine/ui/RegisterUi.h"
+#include "platform/nav/NavWorld.h"
 #include "platform/nav/Register.h"
 #include "platform/net/engine/NetComponents.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Register.h"
 
 namespace kxapp {
@@ -46,6 +50,12 @@ std::shared_ptr<eng::ComponentRegistry> MakeGameRegistry() {
     RegisterBodyComponents(*reg);
     RegisterAIComponents(*reg);
     return reg;
+}
+
+void SetUpGameWorld(eng::World& world) {
+    phys::PhysicsWorld::Of(world);
+    nav::NavWorld::Of(world);
+    world.SetSceneSource(std::make_shared<eng::ContentSceneSource>(world));
 }
 
 }  // namespace kxapp

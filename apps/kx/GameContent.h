@@ -5,10 +5,15 @@
 
 namespace eng {
 class ComponentRegistry;
-}
+class World;
+}  // namespace eng
 
 namespace kxapp {
 
 std::shared_ptr<eng::ComponentRegistry> MakeGameRegistry();
+
+// A peer's world as the game runs it: physics and navigation present before the first scene (the
+// map's load bakes the navmesh for the bots), scenes from the shipped build list.
+void SetUpGameWorld(eng::World& world);
 
 }  // namespace kxapp

@@ -15,8 +15,6 @@
 #include "platform/engine/ContentPaths.h"
 #include "platform/engine/SceneLoader.h"
 #include "platform/engine/World.h"
-#include "platform/nav/NavWorld.h"
-#include "platform/physics/PhysicsWorld.h"
 
 namespace kxapp {
 
@@ -101,12 +99,7 @@ int RunPlay(const PlayOptions& o) {
                                 peer.consoleLevel = wo.consoleLevel;
                                 peer.echoToConsole = true;
                             },
-                        .setUp =
-                            [](eng::World& w) {
-                                phys::PhysicsWorld::Of(w);
-                                nav::NavWorld::Of(w);  // baked by the map's load, for the bots
-                                w.SetSceneSource(std::make_shared<eng::ContentSceneSource>(w));
-                            }});
+                        .setUp = &SetUpGameWorld});
     host.AddPeer();
     eng::World& world = host.World(0);
     eng::WorldScope scope(world);

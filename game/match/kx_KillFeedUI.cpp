@@ -1,6 +1,7 @@
 #include "game/match/kx_KillFeedUI.h"
 
 #include "game/match/kx_KillFeed.h"
+#include "game/match/kx_LocalKillUI.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/World.h"
@@ -23,8 +24,5 @@ void kx_KillFeedUI::Init(const KillFeed& feed) {
 void kx_KillFeedUI::Update() {
     m_age += eng::Time::deltaTime();
     if (m_age < ShowSeconds) return;
-    eng::CanvasGroup* group = Alpha.Get();
-    float alpha = group ? group->alpha() - static_cast<float>(eng::Time::deltaTime()) : 0;
-    if (group) group->SetAlpha(alpha);
-    if (alpha <= 0) eng::World::Current().Destroy(gameObject());
+    FadeOutAndDestroy(Alpha.Get(), gameObject());
 }

@@ -18,8 +18,11 @@ void kx_LocalKillUI::Update() {
     if (FadeAfter <= 0) return;
     m_age += eng::Time::deltaTime();
     if (m_age < FadeAfter) return;
-    eng::CanvasGroup* group = Alpha.Get();
+    FadeOutAndDestroy(Alpha.Get(), gameObject());
+}
+
+void FadeOutAndDestroy(eng::CanvasGroup* group, eng::GameObject& object) {
     float alpha = group ? group->alpha() - static_cast<float>(eng::Time::deltaTime()) : 0;
     if (group) group->SetAlpha(alpha);
-    if (alpha <= 0) eng::World::Current().Destroy(gameObject());
+    if (alpha <= 0) eng::World::Current().Destroy(object);
 }

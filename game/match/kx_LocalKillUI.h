@@ -6,6 +6,7 @@
 
 namespace eng {
 class CanvasGroup;
+class GameObject;
 class Text;
 }  // namespace eng
 
@@ -22,3 +23,7 @@ public:
 private:
     double m_age = 0;
 };
+
+// Lowers the group's opacity by the frame time and destroys `object` once it is gone (or at once
+// without a group): how kill-feed lines and local kill entries leave.
+void FadeOutAndDestroy(eng::CanvasGroup* group, eng::GameObject& object);
